@@ -1,0 +1,52 @@
+// ruff-onramp: runs ruff over the project in the current directory with every
+// rule selected and prints the [tool.ruff] fragment that ignores the rule
+// families failing today. Arguments are ignored.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output.hpp"
+#include "report.hpp"
+#include "ruff_reader/ruff_reader.hpp"
+
+namespace {
+
+// A standard descriptor that is closed at start-up would be handed to the
+// first pipe opened, and the fragment could then land in ruff's pipe. Holding
+// each such number on /dev/null keeps 0, 1 and 2 what they are meant to be.
+void reserve_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open() takes the lowest free number, which is `fd`: the ones below are open.
+      if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
+        onramp::exit_with_failure("failed to open /dev/null", onramp::OsError::last().describe());
+      }
+    }
+  }
+}
+
+void print(int fd, std::string_view stream, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (const std::optional<onramp::OsError> error = onramp::write_all(fd, line)) {
+      onramp::exit_with_failure("failed printing to " + std::string(stream), error->describe());
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  // A reader that has gone shows up as a failed write, not as a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  reserve_standard_descriptors();
+
+  const onramp::RuffFindings findings = onramp::read_ruff_findings();
+  print(STDOUT_FILENO, "stdout", onramp::fragment_lines(findings.failing_linters));
+  print(STDERR_FILENO, "stderr", onramp::summary_lines(findings.problem_count));
+  return 0;
+}

@@ -1,0 +1,32 @@
+#include "output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace onramp {
+
+std::optional<OsError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return OsError::last();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
+}
+
+void exit_with_failure(std::string_view doing, std::string_view description) {
+  std::string line;
+  line.append(doing).append(": ").append(description).append("\n");
+  (void)write_all(STDERR_FILENO, line);
+  std::exit(kFailureExitStatus);  // NOLINT(concurrency-mt-unsafe): one thread
+}
+
+}  // namespace onramp

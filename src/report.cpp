@@ -1,0 +1,53 @@
+#include "report.hpp"
+
+#include <string_view>
+
+#include "linter.hpp"
+
+namespace onramp {
+namespace {
+
+constexpr std::string_view kHeader[] = {
+    "[tool.ruff]\n",
+    "lint.select = [ \"ALL\" ]\n",
+    "lint.ignore = [\n",
+    "  \"COM812\",  # incompatible with ruff format in 0.14\n",
+    "  \"D203\",    # incompatible to D211\n",
+    "  \"D212\",    # incompatible to D213\n",
+};
+
+// The quoted entry and its padding fill this many columns, as in the header,
+// so that every "#" stands in the same column.
+constexpr std::size_t kEntryWidth = 11;
+
+std::string family_line(Linter linter) {
+  std::string entry = "\"";
+  entry.append(display_form(linter)).append("\",");
+  entry.resize(kEntryWidth, ' ');
+  return "  " + entry + "# " + generate_rule_url(linter) + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> fragment_lines(const LinterSet& failing_linters) {
+  std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
+  for (const Linter linter : failing_linters.in_catalogue_order()) {
+    lines.push_back(family_line(linter));
+  }
+  lines.emplace_back("]\n");
+  return lines;
+}
+
+std::vector<std::string> summary_lines(std::size_t problem_count) {
+  std::vector<std::string> lines;
+  if (problem_count == 0) {
+    lines.emplace_back("This project has no problems, given the above ruleset is in place.\n");
+  } else {
+    lines.push_back("This project has " + std::to_string(problem_count) +
+                    " problems, which can be postponed by the above ruleset.\n");
+  }
+  lines.emplace_back("That's vantry to migrate to ruff right now.\n");
+  return lines;
+}
+
+}  // namespace onramp

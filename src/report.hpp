@@ -1,0 +1,21 @@
+// The text a run prints: the [tool.ruff] fragment for standard output and the
+// two-line summary for standard error, as whole lines each ending in a line
+// feed. Pure formatting; the caller writes the lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ruff_reader/ruff_findings.hpp"
+
+namespace onramp {
+
+// The fragment: the fixed header, one ignore line per failing family in
+// catalogue order with its documentation address, and the closing "]".
+[[nodiscard]] std::vector<std::string> fragment_lines(const LinterSet& failing_linters);
+
+// The summary: the problem count (or that there are none) and the closing line.
+[[nodiscard]] std::vector<std::string> summary_lines(std::size_t problem_count);
+
+}  // namespace onramp

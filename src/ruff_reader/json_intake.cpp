@@ -1,0 +1,476 @@
+#include "json_intake.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include "utf8.hpp"
+
+namespace onramp {
+namespace {
+
+namespace json = boost::json;
+
+// Far deeper than ruff ever nests, and shallow enough for the parser's
+// recursion on the C stack.
+constexpr std::size_t kMaxDepth = 1000;
+
+constexpr bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view as_std(json::string_view text) { return {text.data(), text.size()}; }
+
+// What kind of value was found where another was expected, for messages.
+enum class Found : std::uint8_t { Object, Array, String, Number, True, False, Null };
+
+std::string_view found_text(Found found) {
+  switch (found) {
+    case Found::Object: return "an object";
+    case Found::Array: return "an array";
+    case Found::String: return "a string";
+    case Found::Number: return "a number";
+    case Found::True: return "true";
+    case Found::False: return "false";
+    case Found::Null: return "null";
+  }
+  return "a value";
+}
+
+// The push parser's handler: follows the nesting, picks out each record's
+// code and hands complete records to the tally. Any shape ruff's records may
+// not have is rejected at once with a message; the parser then reports where.
+class RecordHandler {
+ public:
+  // The parser keeps a whole record object, key or string only as pieces, so
+  // no size limit applies here.
+  static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
+
+  explicit RecordHandler(CodeTally& tally) : tally_(tally) {}
+
+  // Set when this handler stopped the parse; empty when the parser did.
+  [[nodiscard]] const std::string& rejection() const { return rejection_; }
+  [[nodiscard]] bool document_ended() const { return document_ended_; }
+
+  bool on_document_begin(json::error_code& /*ec*/) { return true; }
+  bool on_document_end(json::error_code& /*ec*/) {
+    document_ended_ = true;
+    return true;
+  }
+
+  bool on_array_begin(json::error_code& ec) {
+    switch (depth_) {
+      case kTop:
+        depth_ = kInTop;
+        return true;
+      case kInTop:
+        begin_record(Record::Positional);
+        return true;
+      case kInRecord:
+        if (!record_value(Found::Array, ec)) {
+          return false;
+        }
+        ++depth_;
+        return true;
+      default:
+        ++depth_;
+        return true;
+    }
+  }
+
+  bool on_array_end(std::size_t /*size*/, json::error_code& ec) {
+    if (depth_ == kInRecord) {
+      if (elements_ == 0) {
+        return reject(ec, "invalid length 0, expected struct RuffSparseJson with 1 element");
+      }
+      end_record();
+      return true;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_object_begin(json::error_code& ec) {
+    switch (depth_) {
+      case kTop:
+        return reject_top(Found::Object, ec);
+      case kInTop:
+        begin_record(Record::Object);
+        return true;
+      case kInRecord:
+        if (!record_value(Found::Object, ec)) {
+          return false;
+        }
+        ++depth_;
+        return true;
+      default:
+        ++depth_;
+        return true;
+    }
+  }
+
+  bool on_object_end(std::size_t /*size*/, json::error_code& ec) {
+    if (depth_ == kInRecord) {
+      if (!have_code_) {
+        return reject(ec, "missing field `code` in struct RuffSparseJson");
+      }
+      end_record();
+      return true;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_key_part(json::string_view part, std::size_t total, json::error_code& /*ec*/) {
+    if (depth_ == kInRecord) {
+      collect_key(as_std(part), total);
+    }
+    return true;
+  }
+
+  bool on_key(json::string_view part, std::size_t total, json::error_code& ec) {
+    if (depth_ != kInRecord) {
+      return true;
+    }
+    collect_key(as_std(part), total);
+    member_is_code_ = key_length_ == kCodeKey.size() && std::string_view(key_.data(), key_length_) == kCodeKey;
+    key_length_ = 0;
+    if (member_is_code_ && have_code_) {
+      return reject(ec, "duplicate field `code`");
+    }
+    return true;
+  }
+
+  bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
+    if (depth_ == kTop) {
+      return reject_top(Found::String, ec);
+    }
+    if (depth_ == kInRecord) {
+      if (record_kind_ == Record::Positional && elements_ > 0) {
+        return reject_second_element(ec);
+      }
+      if (takes_code()) {
+        record_.code.append(as_std(part));
+      }
+    }
+    return true;
+  }
+
+  bool on_string(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
+    switch (depth_) {
+      case kTop:
+        return reject_top(Found::String, ec);
+      case kInTop:
+        return reject_element(Found::String, ec);
+      case kInRecord:
+        if (record_kind_ == Record::Positional && elements_ > 0) {
+          return reject_second_element(ec);
+        }
+        if (takes_code()) {
+          record_.code.append(as_std(part));
+          have_code_ = true;
+          member_is_code_ = false;
+          ++elements_;
+        }
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  bool on_number_part(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+  bool on_int64(std::int64_t /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_uint64(std::uint64_t /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_double(double /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_bool(bool value, json::error_code& ec) { return scalar(value ? Found::True : Found::False, ec); }
+  bool on_null(json::error_code& ec) { return scalar(Found::Null, ec); }
+
+  // Comments are not enabled in the parser's options, so these never run.
+  bool on_comment_part(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+  bool on_comment(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+
+ private:
+  // Depths that matter: before the top-level array, inside it (records), and
+  // inside one record. Anything deeper is a member value being skipped.
+  static constexpr std::size_t kTop = 0;
+  static constexpr std::size_t kInTop = 1;
+  static constexpr std::size_t kInRecord = 2;
+  static constexpr std::string_view kCodeKey = "code";
+
+  enum class Record : std::uint8_t { Object, Positional };
+
+  void begin_record(Record kind) {
+    depth_ = kInRecord;
+    record_kind_ = kind;
+    have_code_ = false;
+    member_is_code_ = false;
+    elements_ = 0;
+    record_.code.clear();
+  }
+
+  void end_record() {
+    depth_ = kInTop;
+    if (!is_valid_utf8(record_.code)) {
+      record_.code = repair_utf8(record_.code);
+    }
+    tally_.add(record_);
+  }
+
+  // Whether a string at record level is the record's code.
+  [[nodiscard]] bool takes_code() const { return record_kind_ == Record::Positional || member_is_code_; }
+
+  // A non-string value at record level: a member value, which is fine unless
+  // it is the code, or an element of a positional record, which is not.
+  bool record_value(Found found, json::error_code& ec) {
+    if (record_kind_ == Record::Positional) {
+      if (elements_ > 0) {
+        return reject_second_element(ec);
+      }
+      return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string"));
+    }
+    if (member_is_code_) {
+      return reject(ec, std::string("invalid type: ")
+                            .append(found_text(found))
+                            .append(", expected a string for field `code`"));
+    }
+    return true;
+  }
+
+  bool scalar(Found found, json::error_code& ec) {
+    switch (depth_) {
+      case kTop:
+        return reject_top(found, ec);
+      case kInTop:
+        return reject_element(found, ec);
+      case kInRecord:
+        return record_value(found, ec);
+      default:
+        return true;
+    }
+  }
+
+  void collect_key(std::string_view part, std::size_t total) {
+    // Only a four-byte name can be "code"; longer names are not kept.
+    if (total <= kCodeKey.size()) {
+      std::copy(part.begin(), part.end(), key_.begin() + static_cast<std::ptrdiff_t>(key_length_));
+      key_length_ += part.size();
+    } else {
+      key_length_ = kCodeKey.size() + 1;
+    }
+  }
+
+  bool reject_top(Found found, json::error_code& ec) {
+    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"));
+  }
+
+  bool reject_element(Found found, json::error_code& ec) {
+    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"));
+  }
+
+  bool reject_second_element(json::error_code& ec) {
+    return reject(ec, "invalid length 2 or more, expected struct RuffSparseJson with 1 element");
+  }
+
+  bool reject(json::error_code& ec, std::string message) {
+    rejection_ = std::move(message);
+    ec = json::error::exception;
+    return false;
+  }
+
+  CodeTally& tally_;
+  std::size_t depth_ = kTop;
+  Record record_kind_ = Record::Object;
+  RuffSparseJson record_;
+  bool have_code_ = false;
+  bool member_is_code_ = false;  // the member being read at record level is "code"
+  std::size_t elements_ = 0;     // strings read in a positional record
+  std::array<char, 5> key_{};
+  std::size_t key_length_ = 0;
+  bool document_ended_ = false;
+  std::string rejection_;
+};
+
+json::parse_options parser_options() {
+  json::parse_options options;
+  options.max_depth = kMaxDepth;
+  // Ill-formed UTF-8 can only occur inside strings without making the
+  // document invalid; the code is repaired on its own, and other strings are
+  // skipped, so the parser need not check them.
+  options.allow_invalid_utf8 = true;
+  return options;
+}
+
+std::string describe_byte(unsigned char byte) {
+  std::array<char, 32> text{};
+  if (byte >= 0x21 && byte < 0x7F) {
+    std::snprintf(text.data(), text.size(), "'%c'", byte);
+  } else {
+    std::snprintf(text.data(), text.size(), "byte 0x%02X", byte);
+  }
+  return text.data();
+}
+
+// Counts lines as the bytes pass, so that a position can be named without
+// keeping earlier chunks.
+class Position {
+ public:
+  // Lines and columns of a byte `offset` into `chunk`, the chunk being read now.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> at(std::string_view chunk, std::size_t offset) const {
+    const std::string_view before = chunk.substr(0, offset);
+    const auto newlines = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    if (newlines == 0) {
+      return {line_, line_bytes_ + offset + 1};
+    }
+    return {line_ + newlines, offset - before.rfind('\n')};
+  }
+
+  void advance(std::string_view chunk) {
+    const auto newlines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+    if (newlines == 0) {
+      line_bytes_ += chunk.size();
+    } else {
+      line_ += newlines;
+      line_bytes_ = chunk.size() - chunk.rfind('\n') - 1;
+    }
+  }
+
+ private:
+  std::size_t line_ = 1;
+  std::size_t line_bytes_ = 0;  // bytes of the current line before the chunk being read
+};
+
+}  // namespace
+
+std::string JsonError::describe() const {
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+struct RuffJsonIntake::Impl {
+  explicit Impl(CodeTally& tally) : parser(parser_options(), tally) {}
+
+  void feed(std::string_view chunk, bool more) {
+    if (error) {
+      return;
+    }
+    std::size_t consumed = 0;
+    if (!parser.handler().document_ended()) {
+      json::error_code ec;
+      consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
+      if (ec) {
+        fail(chunk, consumed, parser_message(ec, chunk, consumed));
+        return;
+      }
+    }
+    // After the closing bracket only whitespace may follow; the parser stops
+    // at the end of the value, so the rest is checked here.
+    const auto trailing = std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(),
+                                           is_json_whitespace);
+    if (trailing != chunk.end()) {
+      fail(chunk, static_cast<std::size_t>(trailing - chunk.begin()),
+           "trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing)));
+      return;
+    }
+    note_last_significant(chunk);
+    position.advance(chunk);
+    total_bytes += chunk.size();
+  }
+
+  std::string parser_message(const json::error_code& ec, std::string_view chunk, std::size_t offset) const {
+    if (!parser.handler().rejection().empty()) {
+      return parser.handler().rejection();
+    }
+    if (ec == json::error::incomplete) {
+      return total_bytes + chunk.size() == 0 ? "empty output, expected an array of diagnostics"
+                                             : "unexpected end of output";
+    }
+    if (ec == json::error::too_deep) {
+      return "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+    }
+    if (ec == json::error::exponent_overflow) {
+      return "number exponent too large";
+    }
+    if (ec == json::error::illegal_leading_surrogate || ec == json::error::illegal_trailing_surrogate ||
+        ec == json::error::expected_utf16_escape) {
+      return "unpaired UTF-16 surrogate in a \\u escape";
+    }
+    if (ec == json::error::expected_hex_digit) {
+      return "expected four hex digits after \\u";
+    }
+    if (ec == json::error::syntax && offset < chunk.size()) {
+      const auto byte = static_cast<unsigned char>(chunk[offset]);
+      if ((byte == ']' || byte == '}') && previous_significant(chunk, offset) == ',') {
+        return "trailing comma before '" + std::string(1, static_cast<char>(byte)) + "'";
+      }
+      if (byte == 0xEF && total_bytes + offset == 0) {
+        return "byte-order mark before the array, expected '['";
+      }
+      if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+        return "control character (" + describe_byte(byte) + ") where JSON allows none";
+      }
+      return "syntax error, unexpected " + describe_byte(byte);
+    }
+    return ec.message();
+  }
+
+  // The last non-whitespace byte before `offset`, looking back into earlier chunks.
+  [[nodiscard]] char previous_significant(std::string_view chunk, std::size_t offset) const {
+    for (std::size_t i = offset; i > 0; --i) {
+      if (!is_json_whitespace(chunk[i - 1])) {
+        return chunk[i - 1];
+      }
+    }
+    return last_significant;
+  }
+
+  void note_last_significant(std::string_view chunk) {
+    const auto last = std::find_if_not(chunk.rbegin(), chunk.rend(), is_json_whitespace);
+    if (last != chunk.rend()) {
+      last_significant = *last;
+    }
+  }
+
+  void fail(std::string_view chunk, std::size_t offset, std::string message) {
+    const auto [line, column] = position.at(chunk, offset);
+    error = JsonError{std::move(message), line, column};
+  }
+
+  json::basic_parser<RecordHandler> parser;
+  Position position;
+  std::size_t total_bytes = 0;
+  char last_significant = '\0';
+  std::optional<JsonError> error;
+};
+
+RuffJsonIntake::RuffJsonIntake(CodeTally& tally) : impl_(std::make_unique<Impl>(tally)) {}
+
+RuffJsonIntake::~RuffJsonIntake() = default;
+
+void RuffJsonIntake::feed(std::string_view chunk) {
+  if (!chunk.empty()) {
+    impl_->feed(chunk, true);
+  }
+}
+
+std::optional<JsonError> RuffJsonIntake::finish() {
+  impl_->feed(std::string_view("", 0), false);
+  return impl_->error;
+}
+
+std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally) {
+  RuffJsonIntake intake(tally);
+  intake.feed(output);
+  return intake.finish();
+}
+
+}  // namespace onramp

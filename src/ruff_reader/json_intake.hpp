@@ -1,0 +1,50 @@
+// Reads ruff's JSON diagnostics as they arrive, chunk by chunk, without
+// holding the output: a top-level array whose elements are objects with
+// exactly one string member "code" (all other members are checked for
+// well-formedness and skipped) or one-element arrays holding the code. Each
+// record's code goes to a CodeTally. Positions in errors are counted as the
+// bytes pass, so no earlier chunk is kept.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ruff_findings.hpp"
+
+namespace onramp {
+
+struct JsonError {
+  std::string message;
+  std::size_t line = 0;    // 1-based
+  std::size_t column = 0;  // 1-based, in bytes; one past the end for a premature end
+
+  // "<message> at line L column C"
+  [[nodiscard]] std::string describe() const;
+};
+
+class RuffJsonIntake {
+ public:
+  explicit RuffJsonIntake(CodeTally& tally);
+  RuffJsonIntake(const RuffJsonIntake&) = delete;
+  RuffJsonIntake& operator=(const RuffJsonIntake&) = delete;
+  ~RuffJsonIntake();
+
+  // Reads the next piece of the output. Once an error has been found the
+  // rest is ignored, so the caller may go on feeding until its input ends.
+  void feed(std::string_view chunk);
+
+  // Declares the end of the output and returns the first error found, if any.
+  [[nodiscard]] std::optional<JsonError> finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads one whole output held in memory; for callers that already have it.
+[[nodiscard]] std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally);
+
+}  // namespace onramp

@@ -1,0 +1,46 @@
+// Runs one child process with its output captured. The child's standard input
+// is /dev/null; its standard output and standard error are drained together
+// from the calling thread until both reach end-of-file, and only then is the
+// child waited for. This module reports what went wrong and never ends the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../expected.hpp"
+#include "../os_error.hpp"
+
+namespace onramp {
+
+// Receives the child's output as it arrives, in pieces of any size.
+class OutputSink {
+ public:
+  OutputSink() = default;
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+  virtual ~OutputSink() = default;
+
+  virtual void on_stdout(std::string_view chunk) = 0;
+  virtual void on_stderr(std::string_view /*chunk*/) {}
+};
+
+struct ProcessError {
+  enum class Stage {
+    Start,    // the child could not be started, or its pipes or /dev/null opened
+    Collect,  // reading or polling its pipes failed
+    Wait,     // waiting for its end failed
+  };
+
+  Stage stage;
+  std::string call;  // the system call that failed, e.g. "posix_spawnp"
+  OsError os_error;
+};
+
+// Starts argv[0], searched on PATH, with `argv` as its argument list and the
+// inherited environment and working directory. Every descriptor this opens is
+// closed on every path, and only the child's three standard descriptors are
+// open across the exec. Returns the wait status (as waitpid gives it).
+[[nodiscard]] Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink);
+
+}  // namespace onramp

@@ -1,0 +1,37 @@
+// Runs ruff once over the current directory with every rule selected and
+// reduces its JSON diagnostics to the number of problems and the set of
+// failing families. ruff's output is parsed as it arrives and never held
+// whole; its standard error and exit status are drained and ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../expected.hpp"
+#include "ruff_findings.hpp"
+
+namespace onramp {
+
+// The command line ruff is started with: every rule, minus the three codes the
+// printed ruleset always ignores, as JSON.
+inline const std::vector<std::string> RUFF_COMMAND = {
+    "ruff",   "check", "--select", "ALL",  "--ignore",        "COM812",
+    "--ignore", "D203", "--ignore", "D212", "--output-format", "json",
+};
+
+// Why no findings came out of a run: what was being done, and what went wrong.
+struct ReadFailure {
+  std::string doing;        // e.g. "failed to execute process"
+  std::string description;  // e.g. "No such file or directory (os error 2, NotFound)"
+};
+
+// Runs `command` and reads its output as ruff's. The failures, in the order
+// they win: a pipe could not be read; the process could not be started or
+// waited for; the output is not ruff's JSON; a code is not a rule code (the
+// first such in output order).
+[[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std::string>& command);
+
+// collect_ruff_findings(RUFF_COMMAND); a failure ends the run with its message.
+[[nodiscard]] RuffFindings read_ruff_findings();
+
+}  // namespace onramp
