@@ -55,6 +55,8 @@ class RecordHandler {
 
   // Set when this handler stopped the parse; empty when the parser did.
   [[nodiscard]] const std::string& rejection() const { return rejection_; }
+  // The kind of value that was rejected, if a value was.
+  [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
   [[nodiscard]] bool document_ended() const { return document_ended_; }
 
   bool on_document_begin(json::error_code& /*ec*/) { return true; }
@@ -146,17 +148,11 @@ class RecordHandler {
     return true;
   }
 
-  bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
-    if (depth_ == kTop) {
-      return reject_top(Found::String, ec);
-    }
-    if (depth_ == kInRecord) {
-      if (record_kind_ == Record::Positional && elements_ > 0) {
-        return reject_second_element(ec);
-      }
-      if (takes_code()) {
-        record_.code.append(as_std(part));
-      }
+  // A string that does not belong where it stands is rejected by on_string,
+  // at its closing quote, however it was cut into parts.
+  bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
+    if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
+      record_.code.append(as_std(part));
     }
     return true;
   }
@@ -169,7 +165,7 @@ class RecordHandler {
         return reject_element(Found::String, ec);
       case kInRecord:
         if (record_kind_ == Record::Positional && elements_ > 0) {
-          return reject_second_element(ec);
+          return reject_second_element(Found::String, ec);
         }
         if (takes_code()) {
           record_.code.append(as_std(part));
@@ -235,14 +231,15 @@ class RecordHandler {
   bool record_value(Found found, json::error_code& ec) {
     if (record_kind_ == Record::Positional) {
       if (elements_ > 0) {
-        return reject_second_element(ec);
+        return reject_second_element(found, ec);
       }
-      return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string"));
+      return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string"), found);
     }
     if (member_is_code_) {
       return reject(ec, std::string("invalid type: ")
                             .append(found_text(found))
-                            .append(", expected a string for field `code`"));
+                            .append(", expected a string for field `code`"),
+                    found);
     }
     return true;
   }
@@ -271,19 +268,22 @@ class RecordHandler {
   }
 
   bool reject_top(Found found, json::error_code& ec) {
-    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"));
+    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"),
+                  found);
   }
 
   bool reject_element(Found found, json::error_code& ec) {
-    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"));
+    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"),
+                  found);
   }
 
-  bool reject_second_element(json::error_code& ec) {
-    return reject(ec, "invalid length 2 or more, expected struct RuffSparseJson with 1 element");
+  bool reject_second_element(Found found, json::error_code& ec) {
+    return reject(ec, "invalid length 2 or more, expected struct RuffSparseJson with 1 element", found);
   }
 
-  bool reject(json::error_code& ec, std::string message) {
+  bool reject(json::error_code& ec, std::string message, std::optional<Found> found = std::nullopt) {
     rejection_ = std::move(message);
+    rejected_value_ = found;
     ec = json::error::exception;
     return false;
   }
@@ -299,6 +299,7 @@ class RecordHandler {
   std::size_t key_length_ = 0;
   bool document_ended_ = false;
   std::string rejection_;
+  std::optional<Found> rejected_value_;
 };
 
 json::parse_options parser_options() {
@@ -325,14 +326,18 @@ std::string describe_byte(unsigned char byte) {
 // keeping earlier chunks.
 class Position {
  public:
-  // Lines and columns of a byte `offset` into `chunk`, the chunk being read now.
-  [[nodiscard]] std::pair<std::size_t, std::size_t> at(std::string_view chunk, std::size_t offset) const {
-    const std::string_view before = chunk.substr(0, offset);
+  // Line and column of the byte at `offset` into `chunk`, the chunk being
+  // read now; -1 names the last byte of the chunk before, on the same line.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> at(std::string_view chunk, std::ptrdiff_t offset) const {
+    if (offset < 0) {
+      return {line_, line_bytes_};
+    }
+    const std::string_view before = chunk.substr(0, static_cast<std::size_t>(offset));
     const auto newlines = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     if (newlines == 0) {
-      return {line_, line_bytes_ + offset + 1};
+      return {line_, line_bytes_ + before.size() + 1};
     }
-    return {line_ + newlines, offset - before.rfind('\n')};
+    return {line_ + newlines, before.size() - before.rfind('\n')};
   }
 
   void advance(std::string_view chunk) {
@@ -368,7 +373,7 @@ struct RuffJsonIntake::Impl {
       json::error_code ec;
       consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
       if (ec) {
-        fail(chunk, consumed, parser_message(ec, chunk, consumed));
+        fail(chunk, problem_offset(chunk, consumed), parser_message(ec, chunk, consumed));
         return;
       }
     }
@@ -377,7 +382,7 @@ struct RuffJsonIntake::Impl {
     const auto trailing = std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(),
                                            is_json_whitespace);
     if (trailing != chunk.end()) {
-      fail(chunk, static_cast<std::size_t>(trailing - chunk.begin()),
+      fail(chunk, trailing - chunk.begin(),
            "trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing)));
       return;
     }
@@ -415,7 +420,9 @@ struct RuffJsonIntake::Impl {
       if (byte == 0xEF && total_bytes + offset == 0) {
         return "byte-order mark before the array, expected '['";
       }
-      if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+      // Whitespace between tokens is skipped, so any control byte the parser
+      // stops at is one JSON does not allow there (in a string, or a form feed).
+      if (byte < 0x20) {
         return "control character (" + describe_byte(byte) + ") where JSON allows none";
       }
       return "syntax error, unexpected " + describe_byte(byte);
@@ -440,7 +447,29 @@ struct RuffJsonIntake::Impl {
     }
   }
 
-  void fail(std::string_view chunk, std::size_t offset, std::string message) {
+  // Where the parser stopped on a rejected value depends on how the input was
+  // cut: inside a literal or after a number. A rejected scalar is named by its
+  // last byte and a container by its opening bracket, however it was cut.
+  [[nodiscard]] std::ptrdiff_t problem_offset(std::string_view chunk, std::size_t stopped) const {
+    auto offset = static_cast<std::ptrdiff_t>(stopped);
+    const RecordHandler& handler = parser.handler();
+    if (handler.rejection().empty() || !handler.rejected_value()) {
+      return offset;
+    }
+    const Found found = *handler.rejected_value();
+    if (found == Found::Number) {
+      return offset - 1;
+    }
+    if (found == Found::Null || found == Found::True || found == Found::False) {
+      const std::string_view literal = found == Found::Null ? "null" : (found == Found::True ? "true" : "false");
+      if (stopped < chunk.size() && chunk[stopped] == literal.front()) {
+        offset += static_cast<std::ptrdiff_t>(literal.size()) - 1;
+      }
+    }
+    return offset;
+  }
+
+  void fail(std::string_view chunk, std::ptrdiff_t offset, std::string message) {
     const auto [line, column] = position.at(chunk, offset);
     error = JsonError{std::move(message), line, column};
   }

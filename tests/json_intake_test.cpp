@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ruff_reader/json_intake.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/utf8.hpp"
+
+namespace onramp {
+namespace {
+
+// Feeds `output` in pieces of `piece` bytes (0: all at once), as a pipe would.
+std::optional<JsonError> read_in_pieces(std::string_view output, std::size_t piece, CodeTally& tally) {
+  RuffJsonIntake intake(tally);
+  if (piece == 0) {
+    intake.feed(output);
+  } else {
+    for (std::size_t at = 0; at < output.size(); at += piece) {
+      intake.feed(output.substr(at, piece));
+    }
+  }
+  return intake.finish();
+}
+
+// The same verdict must come out however the output is cut.
+constexpr std::size_t kPieceSizes[] = {0, 1, 2, 7, 64};
+
+LinterSet set_of(std::initializer_list<Linter> linters) {
+  LinterSet set;
+  for (const Linter linter : linters) {
+    set.insert(linter);
+  }
+  return set;
+}
+
+// One record in ruff's own shape, pretty-printed as ruff writes it.
+std::string ruff_record(std::string_view code, bool with_fix) {
+  std::string fix = with_fix ? R"({
+      "applicability": "safe",
+      "edits": [
+        {
+          "content": "",
+          "end_location": {"column": 1, "row": 4},
+          "location": {"column": 1, "row": 3}
+        }
+      ],
+      "message": "Remove unused import"
+    })"
+                             : "null";
+  return R"(  {
+    "cell": null,
+    "code": ")" +
+         std::string(code) + R"(",
+    "end_location": {"column": 12, "row": 3},
+    "filename": "/home/dev/project/src/pkg/module_with_a_long_name.py",
+    "fix": )" +
+         fix + R"(,
+    "location": {"column": 8, "row": 3},
+    "message": "`os` imported but unused \u00e9 \"quoted\"",
+    "noqa_row": 3,
+    "url": "https://docs.astral.sh/ruff/rules/unused-import"
+  })";
+}
+
+TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
+  struct Case {
+    std::string_view desc;
+    std::string output;
+    std::size_t count;
+    LinterSet families;
+  };
+  const Case cases[] = {
+      {"empty array", "[]", 0, {}},
+      {"empty array in whitespace", " \t\r\n[ \n\t\r]\r\n \t", 0, {}},
+      {"only syntax errors", R"([{"code": "invalid-syntax"}, ["invalid-syntax"]])", 0, {}},
+      {"one rule twice and another once", R"([{"code":"B006"},{"code":"B006"},{"code":"B008"}])", 3,
+       set_of({Linter::B})},
+      {"ruff's own pretty-printed records", "[\n" + ruff_record("F401", true) + ",\n" + ruff_record("E501", false) +
+                                                ",\n" + ruff_record("invalid-syntax", false) + "\n]\n",
+       2, set_of({Linter::F, Linter::E})},
+      {"code first, last or in between",
+       R"([{"code":"D100","a":1},{"a":[1,{"code":2}],"code":"E501"},{"x":{},"code":"W605","y":null}])", 3,
+       set_of({Linter::D, Linter::E, Linter::W})},
+      {"positional record counts like an object", R"([["E501"], {"code": "E501"}])", 2, set_of({Linter::E})},
+      {"escaped member name and code", R"([{"\u0063ode": "B\u0030\u00306"}])", 1, set_of({Linter::B})},
+      {"other members of every shape, repeated names",
+       R"([{"m":"a","m":-1.5e+3,"n":[true,false,null,[],{}],"Code":"nope","code":"S101","deep":[[[[{"k":[0]}]]]]}])",
+       1, set_of({Linter::S})},
+      {"ill-formed UTF-8 in a skipped member", "[{\"message\": \"caf\xC3\x28 \xFF\xFE\x80\", \"code\": \"T201\"}]",
+       1, set_of({Linter::T20})},
+      {"nesting far deeper than ruff writes, within the limit",
+       "[{\"code\":\"ERA001\",\"x\":" + std::string(900, '[') + std::string(900, ']') + "}]", 1,
+       set_of({Linter::Era})},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : kPieceSizes) {
+      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
+      CodeTally tally;
+      const auto error = read_in_pieces(c.output, piece, tally);
+      ASSERT_FALSE(error.has_value()) << error->describe();
+      const auto findings = tally.finish();
+      ASSERT_TRUE(findings.has_value()) << findings.error().code;
+      EXPECT_EQ(findings->problem_count, c.count);
+      EXPECT_EQ(findings->failing_linters, c.families);
+    }
+  }
+}
+
+TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
+  struct Case {
+    std::string_view desc;
+    std::string output;
+    std::string_view says;
+    std::size_t line;
+    std::size_t column;
+  };
+  const Case cases[] = {
+      {"empty output", "", "empty output", 1, 1},
+      {"whitespace only", " \n\t", "end of output", 2, 2},
+      {"an object at the top", R"({"code": "B006"})", "expected an array of diagnostics", 1, 1},
+      {"a string at the top", R"("B006")", "expected an array of diagnostics", 1, 6},
+      {"a number at the top", "42", "expected an array of diagnostics", 1, 2},
+      {"unterminated array", "[\n  {\"code\": \"B006\"}", "end of output", 2, 19},
+      {"code is null", R"([{"code": null}])", "invalid type: null, expected a string for field `code`", 1, 14},
+      {"code is a number", R"([{"code": 6}])", "invalid type: a number", 1, 11},
+      {"code is an object", R"([{"code": {}}])", "invalid type: an object", 1, 11},
+      {"code twice with equal values", "[{\"code\": \"B006\",\n \"code\": \"B006\"}]", "duplicate field `code`", 2, 7},
+      {"only a Code member", R"([{"Code": "B006"}])", "missing field `code`", 1, 17},
+      {"no members", R"([{}])", "missing field `code`", 1, 3},
+      {"a bare string element", R"([{"code":"B006"}, "E501"])", "expected struct RuffSparseJson", 1, 24},
+      {"a null element", R"([null])", "invalid type: null, expected struct RuffSparseJson", 1, 5},
+      {"an empty array element", "[\n  []\n]", "invalid length 0, expected struct RuffSparseJson with 1 element", 2,
+       4},
+      {"a two-element array", R"([["E501", "E502"]])", "expected struct RuffSparseJson with 1 element", 1, 16},
+      {"a non-string in the array form", R"([[5]])", "invalid type: a number, expected a string", 1, 3},
+      {"a comma before the closing bracket", "[\n  {\"code\": \"B006\"},\n]", "trailing comma", 3, 1},
+      {"a comma before a closing brace", R"([{"code": "B006",}])", "trailing comma", 1, 18},
+      {"text after the closing bracket", "[]\n x", "trailing characters", 2, 2},
+      {"a second array", "[][]", "trailing characters", 1, 3},
+      {"a byte-order mark", "\xEF\xBB\xBF[]", "byte-order mark", 1, 1},
+      {"a form feed", "[\f]", "control character", 1, 2},
+      {"a raw line feed in a string", "[{\"code\": \"B0\n06\"}]", "control character", 1, 14},
+      {"ill-formed UTF-8 outside strings", "[\xC3\xA9]", "unexpected byte 0xC3", 1, 2},
+      {"a bad escape", R"([{"code": "B\x06"}])", "syntax error", 1, 14},
+      {"NaN is not JSON", R"([{"code": "B006", "v": NaN}])", "syntax error", 1, 24},
+      {"a single-quoted string", R"([{'code': 'B006'}])", "syntax error", 1, 3},
+      {"a comment", "[/* x */]", "syntax error", 1, 2},
+      {"nesting beyond the limit", "[{\"code\":\"B006\",\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+       "nesting deeper than 1000 levels", 1, 1019},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : kPieceSizes) {
+      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
+      CodeTally tally;
+      const auto error = read_in_pieces(c.output, piece, tally);
+      ASSERT_TRUE(error.has_value());
+      EXPECT_NE(error->message.find(c.says), std::string::npos) << error->message;
+      EXPECT_EQ(error->line, c.line) << error->describe();
+      EXPECT_EQ(error->column, c.column) << error->describe();
+      EXPECT_EQ(error->describe(), error->message + " at line " + std::to_string(c.line) + " column " +
+                                       std::to_string(c.column));
+    }
+  }
+}
+
+TEST(RuffJsonIntake, AMalformedOutputWinsOverAnUnknownCode) {
+  CodeTally tally;
+  const auto error = read_ruff_json(R"([{"code": "X100"}, {"code": "B006"}, {"code": 1}])", tally);
+  EXPECT_TRUE(error.has_value());
+}
+
+TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
+  struct Case {
+    std::string_view desc;
+    std::string_view output;
+    std::string_view unknown;
+  };
+  const Case cases[] = {
+      {"a code of no family", R"([{"code": "B006"}, {"code": "X100"}])", "X100"},
+      {"the first of several", R"([{"code": "Y1"}, {"code": "B006"}, {"code": "X100"}, {"code": "Y1"}])", "Y1"},
+      {"invalid-syntax with a trailing space", R"([{"code": "invalid-syntax "}])", "invalid-syntax "},
+      {"invalid-syntax in other letter case", R"([{"code": "Invalid-Syntax"}])", "Invalid-Syntax"},
+      {"ill-formed UTF-8 in a code becomes U+FFFD", "[{\"code\": \"B0\xFF" "6\"}]", "B0\xEF\xBF\xBD" "6"},
+      {"a truncated sequence is one U+FFFD", "[[\"E\xE2\x82\"]]", "E\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    CodeTally tally;
+    const auto error = read_ruff_json(c.output, tally);
+    ASSERT_FALSE(error.has_value()) << error->describe();
+    const auto findings = tally.finish();
+    ASSERT_FALSE(findings.has_value());
+    EXPECT_EQ(findings.error().code, c.unknown);
+  }
+}
+
+TEST(CodeTally, KeepsOneEntryPerDistinctCode) {
+  CodeTally tally;
+  std::string output = "[";
+  for (int i = 0; i < 3000; ++i) {
+    output += i == 0 ? "" : ",";
+    output += R"({"code": ")" + std::string(i % 3 == 0 ? "E501" : (i % 3 == 1 ? "D100" : "invalid-syntax")) + "\"}";
+  }
+  output += "]";
+  ASSERT_FALSE(read_ruff_json(output, tally).has_value());
+  ASSERT_EQ(tally.entries().size(), 3U);
+  EXPECT_EQ(tally.entries()[0].code, "E501");
+  EXPECT_EQ(tally.entries()[0].count, 1000U);
+  const auto findings = tally.finish();
+  ASSERT_TRUE(findings.has_value());
+  EXPECT_EQ(findings->problem_count, 2000U);
+  EXPECT_EQ(findings->failing_linters, set_of({Linter::E, Linter::D}));
+}
+
+TEST(Utf8, RepairReplacesEachMaximalSubpart) {
+  struct Case {
+    std::string_view input;
+    std::string_view repaired;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string unicode_example = "a" + r + r + r + "b" + r + "c" + r + r + "d";  // the Unicode standard's example
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", unicode_example},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong: two subparts
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: three
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+      {"\xE2\x82", "\xEF\xBF\xBD"},                     // truncated at the end: one
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.input)));
+    EXPECT_EQ(repair_utf8(c.input), c.repaired);
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.repaired);
+  }
+}
+
+}  // namespace
+}  // namespace onramp
