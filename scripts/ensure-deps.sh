@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing ruff-onramp need,
+# when any of them is missing; does nothing when all are there.
+set -eu
+
+packages="g++ cmake make libgtest-dev libboost-json1.81-dev"
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing:$missing" >&2
+$sudo apt-get update
+# shellcheck disable=SC2086 # the list is meant to split into words
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds ruff-onramp with its tests and runs the whole suite.
+# ONRAMP_WARNINGS_AS_ERRORS=ON turns compiler warnings into errors.
+set -eu
+cd "$(dirname "$0")/.."
+
+scripts/ensure-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DONRAMP_WARNINGS_AS_ERRORS="${ONRAMP_WARNINGS_AS_ERRORS:-OFF}"
+cmake --build build -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
