@@ -3,7 +3,7 @@
 # when any of them is missing; does nothing when all are there.
 set -eu
 
-packages="g++ cmake make libgtest-dev libboost-json1.81-dev"
+packages="g++ cmake make libgtest-dev libbenchmark-dev libboost-json1.81-dev"
 
 missing=""
 for package in $packages; do

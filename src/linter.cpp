@@ -7,13 +7,11 @@ namespace {
 
 // Variant names, indexed by catalogue position; the prefix is derived from them.
 constexpr std::array<std::string_view, kLinterCount> kVariantNames = {
-    "Air", "Era", "Fast", "Ytt", "Ann", "Async", "S", "Ble", "Fbt", "B",
-    "A", "Com", "C4", "Cpy", "Dtz", "T10", "Dj", "Em", "Exe", "Fix",
-    "Fa", "Int", "Isc", "Icn", "Log", "G", "Inp", "Pie", "T20", "Pyi",
-    "Pt", "Q", "Rse", "Ret", "Slf", "Sim", "Slot", "Tid", "Td", "Tc",
-    "Arg", "Pth", "Fly", "I", "C90", "Npy", "Pd", "N", "Perf", "E",
-    "W", "Doc", "D", "F", "Pgh", "Plc", "Ple", "Plr", "Plw", "Up",
-    "Furb", "Ruf", "Try",
+    "Air", "Era", "Fast", "Ytt", "Ann", "Async", "S",   "Ble", "Fbt",  "B",    "A",    "Com", "C4",
+    "Cpy", "Dtz", "T10",  "Dj",  "Em",  "Exe",   "Fix", "Fa",  "Int",  "Isc",  "Icn",  "Log", "G",
+    "Inp", "Pie", "T20",  "Pyi", "Pt",  "Q",     "Rse", "Ret", "Slf",  "Sim",  "Slot", "Tid", "Td",
+    "Tc",  "Arg", "Pth",  "Fly", "I",   "C90",   "Npy", "Pd",  "N",    "Perf", "E",    "W",   "Doc",
+    "D",   "F",   "Pgh",  "Plc", "Ple", "Plr",   "Plw", "Up",  "Furb", "Ruf",  "Try",
 };
 
 // Anchor names of the rules page sections, indexed by catalogue position.

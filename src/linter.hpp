@@ -16,24 +16,79 @@ namespace onramp {
 // One ruff rule family. The underlying value is the catalogue position, so
 // comparison and ordering follow the catalogue order (not the alphabet).
 enum class Linter : std::uint8_t {
-  Air, Era, Fast, Ytt, Ann, Async, S, Ble, Fbt, B,
-  A, Com, C4, Cpy, Dtz, T10, Dj, Em, Exe, Fix,
-  Fa, Int, Isc, Icn, Log, G, Inp, Pie, T20, Pyi,
-  Pt, Q, Rse, Ret, Slf, Sim, Slot, Tid, Td, Tc,
-  Arg, Pth, Fly, I, C90, Npy, Pd, N, Perf, E,
-  W, Doc, D, F, Pgh, Plc, Ple, Plr, Plw, Up,
-  Furb, Ruf, Try,
+  Air,
+  Era,
+  Fast,
+  Ytt,
+  Ann,
+  Async,
+  S,
+  Ble,
+  Fbt,
+  B,
+  A,
+  Com,
+  C4,
+  Cpy,
+  Dtz,
+  T10,
+  Dj,
+  Em,
+  Exe,
+  Fix,
+  Fa,
+  Int,
+  Isc,
+  Icn,
+  Log,
+  G,
+  Inp,
+  Pie,
+  T20,
+  Pyi,
+  Pt,
+  Q,
+  Rse,
+  Ret,
+  Slf,
+  Sim,
+  Slot,
+  Tid,
+  Td,
+  Tc,
+  Arg,
+  Pth,
+  Fly,
+  I,
+  C90,
+  Npy,
+  Pd,
+  N,
+  Perf,
+  E,
+  W,
+  Doc,
+  D,
+  F,
+  Pgh,
+  Plc,
+  Ple,
+  Plr,
+  Plw,
+  Up,
+  Furb,
+  Ruf,
+  Try,
 };
 
 inline constexpr std::size_t kLinterCount = 63;
 
 // Address of ruff's rules reference page; each family has a section on it.
-inline constexpr std::string_view RULES_PAGE_URL = "https://docs.astral.sh/ruff/rules/";
+inline constexpr std::string_view RULES_PAGE_URL  // NOLINT(readability-identifier-naming): the name users know
+    = "https://docs.astral.sh/ruff/rules/";
 
 // The catalogue position of a family, 0 to 62.
-[[nodiscard]] constexpr std::size_t position(Linter linter) {
-  return static_cast<std::size_t>(linter);
-}
+[[nodiscard]] constexpr std::size_t position(Linter linter) { return static_cast<std::size_t>(linter); }
 
 // The prefix of a family, which is also how it is written as text ("ASYNC",
 // "C90", "PLR"): the variant name in upper case.
@@ -60,7 +115,7 @@ inline constexpr std::string_view RULES_PAGE_URL = "https://docs.astral.sh/ruff/
 // All families in catalogue order, usable in range-for.
 class LinterIter {
  public:
-  class iterator {
+  class iterator {  // NOLINT(readability-identifier-naming): the standard name
    public:
     using value_type = Linter;
     using difference_type = std::ptrdiff_t;

@@ -23,7 +23,8 @@ void reserve_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // open() takes the lowest free number, which is `fd`: the ones below are open.
-      if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
+      if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) <
+          0) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
         onramp::exit_with_failure("failed to open /dev/null", onramp::OsError::last().describe());
       }
     }

@@ -56,7 +56,10 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
   const std::string b = "  \"B\",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b\n";
   const Case cases[] = {
       {"no problems", "[]", {}, "", "This project has no problems, given the above ruleset is in place.\n"},
-      {"only syntax errors", R"([{"code": "invalid-syntax"}])", {}, "",
+      {"only syntax errors",
+       R"([{"code": "invalid-syntax"}])",
+       {},
+       "",
        "This project has no problems, given the above ruleset is in place.\n"},
       {"families in catalogue order, not alphabetical or output order",
        R"([{"code":"D100"},{"code":"E501"},{"code":"B006"},{"code":"D101"}])",
@@ -64,9 +67,15 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
        b + "  \"E\",       # https://docs.astral.sh/ruff/rules/#error-e\n" +
            "  \"D\",       # https://docs.astral.sh/ruff/rules/#pydocstyle-d\n",
        "This project has 4 problems, which can be postponed by the above ruleset.\n"},
-      {"one problem is still problems", R"([["B006"]])", {}, b,
+      {"one problem is still problems",
+       R"([["B006"]])",
+       {},
+       b,
        "This project has 1 problems, which can be postponed by the above ruleset.\n"},
-      {"twenty-five of one rule", records_of("B006", 25), {}, b,
+      {"twenty-five of one rule",
+       records_of("B006", 25),
+       {},
+       b,
        "This project has 25 problems, which can be postponed by the above ruleset.\n"},
       {"the widest prefix and a header code's family",
        R"([{"code":"ASYNC100"},{"code":"COM812"},{"code":"PLR0913"}])",
@@ -75,7 +84,10 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
        "  \"COM\",     # https://docs.astral.sh/ruff/rules/#flake8-commas-com\n"
        "  \"PLR\",     # https://docs.astral.sh/ruff/rules/#refactor-plr\n",
        "This project has 3 problems, which can be postponed by the above ruleset.\n"},
-      {"arguments change nothing", "[]", {"--help", "-v", "extra"}, "",
+      {"arguments change nothing",
+       "[]",
+       {"--help", "-v", "extra"},
+       "",
        "This project has no problems, given the above ruleset is in place.\n"},
   };
   for (const Case& c : cases) {
@@ -94,7 +106,8 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
     std::string err;
   };
   const Case cases[] = {
-      {"empty output", "", "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n"},
+      {"empty output", "",
+       "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n"},
       {"malformed after an unknown code", "[{\"code\": \"X100\"},\n {\"code\": null}]",
        "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 2 column 14\n"},
       {"a code of no family", R"([{"code":"B006"},{"code":"X100"}])",

@@ -78,8 +78,9 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
       {"only syntax errors", R"([{"code": "invalid-syntax"}, ["invalid-syntax"]])", 0, {}},
       {"one rule twice and another once", R"([{"code":"B006"},{"code":"B006"},{"code":"B008"}])", 3,
        set_of({Linter::B})},
-      {"ruff's own pretty-printed records", "[\n" + ruff_record("F401", true) + ",\n" + ruff_record("E501", false) +
-                                                ",\n" + ruff_record("invalid-syntax", false) + "\n]\n",
+      {"ruff's own pretty-printed records",
+       "[\n" + ruff_record("F401", true) + ",\n" + ruff_record("E501", false) + ",\n" +
+           ruff_record("invalid-syntax", false) + "\n]\n",
        2, set_of({Linter::F, Linter::E})},
       {"code first, last or in between",
        R"([{"code":"D100","a":1},{"a":[1,{"code":2}],"code":"E501"},{"x":{},"code":"W605","y":null}])", 3,
@@ -87,13 +88,12 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
       {"positional record counts like an object", R"([["E501"], {"code": "E501"}])", 2, set_of({Linter::E})},
       {"escaped member name and code", R"([{"\u0063ode": "B\u0030\u00306"}])", 1, set_of({Linter::B})},
       {"other members of every shape, repeated names",
-       R"([{"m":"a","m":-1.5e+3,"n":[true,false,null,[],{}],"Code":"nope","code":"S101","deep":[[[[{"k":[0]}]]]]}])",
-       1, set_of({Linter::S})},
-      {"ill-formed UTF-8 in a skipped member", "[{\"message\": \"caf\xC3\x28 \xFF\xFE\x80\", \"code\": \"T201\"}]",
-       1, set_of({Linter::T20})},
+       R"([{"m":"a","m":-1.5e+3,"n":[true,false,null,[],{}],"Code":"nope","code":"S101","deep":[[[[{"k":[0]}]]]]}])", 1,
+       set_of({Linter::S})},
+      {"ill-formed UTF-8 in a skipped member", "[{\"message\": \"caf\xC3\x28 \xFF\xFE\x80\", \"code\": \"T201\"}]", 1,
+       set_of({Linter::T20})},
       {"nesting far deeper than ruff writes, within the limit",
-       "[{\"code\":\"ERA001\",\"x\":" + std::string(900, '[') + std::string(900, ']') + "}]", 1,
-       set_of({Linter::Era})},
+       "[{\"code\":\"ERA001\",\"x\":" + std::string(900, '[') + std::string(900, ']') + "}]", 1, set_of({Linter::Era})},
   };
   for (const Case& c : cases) {
     for (const std::size_t piece : kPieceSizes) {
@@ -132,8 +132,7 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"no members", R"([{}])", "missing field `code`", 1, 3},
       {"a bare string element", R"([{"code":"B006"}, "E501"])", "expected struct RuffSparseJson", 1, 24},
       {"a null element", R"([null])", "invalid type: null, expected struct RuffSparseJson", 1, 5},
-      {"an empty array element", "[\n  []\n]", "invalid length 0, expected struct RuffSparseJson with 1 element", 2,
-       4},
+      {"an empty array element", "[\n  []\n]", "invalid length 0, expected struct RuffSparseJson with 1 element", 2, 4},
       {"a two-element array", R"([["E501", "E502"]])", "expected struct RuffSparseJson with 1 element", 1, 16},
       {"a non-string in the array form", R"([[5]])", "invalid type: a number, expected a string", 1, 3},
       {"a comma before the closing bracket", "[\n  {\"code\": \"B006\"},\n]", "trailing comma", 3, 1},
@@ -148,7 +147,8 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"NaN is not JSON", R"([{"code": "B006", "v": NaN}])", "syntax error", 1, 24},
       {"a single-quoted string", R"([{'code': 'B006'}])", "syntax error", 1, 3},
       {"a comment", "[/* x */]", "syntax error", 1, 2},
-      {"nesting beyond the limit", "[{\"code\":\"B006\",\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+      {"nesting beyond the limit",
+       "[{\"code\":\"B006\",\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}]",
        "nesting deeper than 1000 levels", 1, 1019},
   };
   for (const Case& c : cases) {
@@ -160,8 +160,8 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       EXPECT_NE(error->message.find(c.says), std::string::npos) << error->message;
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
-      EXPECT_EQ(error->describe(), error->message + " at line " + std::to_string(c.line) + " column " +
-                                       std::to_string(c.column));
+      EXPECT_EQ(error->describe(),
+                error->message + " at line " + std::to_string(c.line) + " column " + std::to_string(c.column));
     }
   }
 }
@@ -183,7 +183,11 @@ TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
       {"the first of several", R"([{"code": "Y1"}, {"code": "B006"}, {"code": "X100"}, {"code": "Y1"}])", "Y1"},
       {"invalid-syntax with a trailing space", R"([{"code": "invalid-syntax "}])", "invalid-syntax "},
       {"invalid-syntax in other letter case", R"([{"code": "Invalid-Syntax"}])", "Invalid-Syntax"},
-      {"ill-formed UTF-8 in a code becomes U+FFFD", "[{\"code\": \"B0\xFF" "6\"}]", "B0\xEF\xBF\xBD" "6"},
+      {"ill-formed UTF-8 in a code becomes U+FFFD",
+       "[{\"code\": \"B0\xFF"
+       "6\"}]",
+       "B0\xEF\xBF\xBD"
+       "6"},
       {"a truncated sequence is one U+FFFD", "[[\"E\xE2\x82\"]]", "E\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
@@ -226,10 +230,10 @@ TEST(Utf8, RepairReplacesEachMaximalSubpart) {
       {"plain", "plain"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", unicode_example},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong: two subparts
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: three
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong: two subparts
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate: three
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-      {"\xE2\x82", "\xEF\xBF\xBD"},                     // truncated at the end: one
+      {"\xE2\x82", "\xEF\xBF\xBD"},                                              // truncated at the end: one
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {

@@ -18,12 +18,12 @@ TEST(RuffCode, ParsesToTheLongestCataloguedPrefix) {
     Linter expected;
   };
   const Case cases[] = {
-      {"B006", Linter::B},       {"BLE001", Linter::Ble}, {"FAST001", Linter::Fast}, {"FA100", Linter::Fa},
-      {"PTH123", Linter::Pth},   {"PT009", Linter::Pt},   {"C901", Linter::C90},     {"C401", Linter::C4},
-      {"T100", Linter::T10},     {"E501", Linter::E},     {"ERA001", Linter::Era},   {"PLR0913", Linter::Plr},
-      {"T201", Linter::T20},     {"ASYNC100", Linter::Async}, {"EM101", Linter::Em}, {"B+006", Linter::B},
-      {"RUF65535", Linter::Ruf}, {"B0000006", Linter::B}, {"F401", Linter::F},       {"FURB101", Linter::Furb},
-      {"DOC201", Linter::Doc},   {"D100", Linter::D},     {"PLE0101", Linter::Ple},  {"W605", Linter::W},
+      {"B006", Linter::B},       {"BLE001", Linter::Ble},     {"FAST001", Linter::Fast}, {"FA100", Linter::Fa},
+      {"PTH123", Linter::Pth},   {"PT009", Linter::Pt},       {"C901", Linter::C90},     {"C401", Linter::C4},
+      {"T100", Linter::T10},     {"E501", Linter::E},         {"ERA001", Linter::Era},   {"PLR0913", Linter::Plr},
+      {"T201", Linter::T20},     {"ASYNC100", Linter::Async}, {"EM101", Linter::Em},     {"B+006", Linter::B},
+      {"RUF65535", Linter::Ruf}, {"B0000006", Linter::B},     {"F401", Linter::F},       {"FURB101", Linter::Furb},
+      {"DOC201", Linter::Doc},   {"D100", Linter::D},         {"PLE0101", Linter::Ple},  {"W605", Linter::W},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -36,9 +36,29 @@ TEST(RuffCode, ParsesToTheLongestCataloguedPrefix) {
 
 TEST(RuffCode, RejectsTextsThatAreNotRuleCodes) {
   const std::string_view bad[] = {
-      "B",      "B+",      "B-",     "B-1",    "B++1",    "b006",   "RUF65536", "B99999999", "X100",
-      "",       " B006",   "B006 ",  "B 006",  "B006\n",  "B0x1",   "BLE",      "ASYNC",     "C9",
-      "invalid-syntax",    "Invalid-syntax", "B006a",   "B\xEF\xBF\xBD", "+B006",
+      "B",
+      "B+",
+      "B-",
+      "B-1",
+      "B++1",
+      "b006",
+      "RUF65536",
+      "B99999999",
+      "X100",
+      "",
+      " B006",
+      "B006 ",
+      "B 006",
+      "B006\n",
+      "B0x1",
+      "BLE",
+      "ASYNC",
+      "C9",
+      "invalid-syntax",
+      "Invalid-syntax",
+      "B006a",
+      "B\xEF\xBF\xBD",
+      "+B006",
   };
   for (const std::string_view text : bad) {
     SCOPED_TRACE(::testing::PrintToString(std::string(text)));

@@ -30,7 +30,7 @@ echo '[{"code": "B006"}]')");
   const ScopedPath path(path_with_tools(dir));
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path());
-  const auto findings = collect_ruff_findings(RUFF_COMMAND);
+  const auto findings = collect_ruff_findings(kRuffCommand);
   std::filesystem::current_path(cwd);
 
   ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
@@ -56,11 +56,10 @@ std::set<int> inherited_descriptors() {
 TEST(ReadRuffFindings, ChildGetsDevNullAsInputAndNoOtherDescriptorOfOurs) {
   const TempDir dir;
   dir.write_stand_in("ls -l /proc/self/fd > " + (dir.path() / "fds").string() + "\n" +
-                     "grep flags /proc/self/fdinfo/0 > " + (dir.path() / "stdin-flags").string() + "\n" +
-                     "echo '[]'");
+                     "grep flags /proc/self/fdinfo/0 > " + (dir.path() / "stdin-flags").string() + "\n" + "echo '[]'");
   const ScopedPath path(path_with_tools(dir));
   const std::set<int> inherited = inherited_descriptors();
-  ASSERT_TRUE(collect_ruff_findings(RUFF_COMMAND).has_value());
+  ASSERT_TRUE(collect_ruff_findings(kRuffCommand).has_value());
 
   std::istringstream listing(read_file(dir.path() / "fds"));
   std::string line;
@@ -90,7 +89,7 @@ TEST(ReadRuffFindings, ChildGetsDevNullAsInputAndNoOtherDescriptorOfOurs) {
 TEST(ReadRuffFindings, EachWayARunCanGo) {
   struct Case {
     std::string_view desc;
-    std::string script;  // empty: no ruff on PATH at all
+    std::string script;      // empty: no ruff on PATH at all
     std::string_view doing;  // empty: the run succeeds
     std::string_view description_has;
     std::size_t count = 0;
@@ -98,8 +97,8 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
   const Case cases[] = {
       {"non-zero exit and stderr noise are ignored",
        R"(echo 'error: something went wrong' >&2; echo '[{"code":"E501"},{"code":"E501"}]'; exit 1)", "", "", 2},
-      {"megabytes of stderr before stdout",
-       R"(head -c 5000000 /dev/zero | tr '\0' x >&2; echo '[{"code":"B006"}]')", "", "", 1},
+      {"megabytes of stderr before stdout", R"(head -c 5000000 /dev/zero | tr '\0' x >&2; echo '[{"code":"B006"}]')",
+       "", "", 1},
       {"megabytes of stdout while stderr is written too",
        R"(i=0; printf '['; while [ $i -lt 20000 ]; do printf '{"code":"D100","message":"%0200d"},' 0; echo warn >&2; i=$((i+1)); done; echo '["D101"]]')",
        "", "", 20001},
@@ -126,7 +125,7 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
     }
     // Without a script, PATH holds nothing but the empty folder.
     const ScopedPath path(c.script.empty() ? dir.path().string() : path_with_tools(dir));
-    const auto findings = collect_ruff_findings(RUFF_COMMAND);
+    const auto findings = collect_ruff_findings(kRuffCommand);
     if (c.doing.empty()) {
       ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
       EXPECT_EQ(findings->problem_count, c.count);

@@ -43,7 +43,7 @@ class ScopedPath {
 struct RunResult {
   std::string out;
   std::string err;
-  int exit_code = -1;   // -1 when killed by a signal
+  int exit_code = -1;  // -1 when killed by a signal
   int signal = 0;
 };
 

@@ -19,6 +19,8 @@ namespace json = boost::json;
 // recursion on the C stack.
 constexpr std::size_t kMaxDepth = 1000;
 
+constexpr std::string_view kEndOfInput = "";
+
 constexpr bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view as_std(json::string_view text) { return {text.data(), text.size()}; }
@@ -44,12 +46,14 @@ std::string_view found_text(Found found) {
 // not have is rejected at once with a message; the parser then reports where.
 class RecordHandler {
  public:
-  // The parser keeps a whole record object, key or string only as pieces, so
-  // no size limit applies here.
+  // Limits the parser enforces on what it reads. Strings and keys reach the
+  // handler in pieces and arrays are never stored, so none is needed.
+  // NOLINTBEGIN(readability-identifier-naming): names the parser requires
   static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
   static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
+  // NOLINTEND(readability-identifier-naming)
 
   explicit RecordHandler(CodeTally& tally) : tally_(tally) {}
 
@@ -67,21 +71,15 @@ class RecordHandler {
 
   bool on_array_begin(json::error_code& ec) {
     switch (depth_) {
-      case kTop:
-        depth_ = kInTop;
-        return true;
-      case kInTop:
-        begin_record(Record::Positional);
-        return true;
+      case kTop: depth_ = kInTop; return true;
+      case kInTop: begin_record(Record::Positional); return true;
       case kInRecord:
         if (!record_value(Found::Array, ec)) {
           return false;
         }
         ++depth_;
         return true;
-      default:
-        ++depth_;
-        return true;
+      default: ++depth_; return true;
     }
   }
 
@@ -99,20 +97,15 @@ class RecordHandler {
 
   bool on_object_begin(json::error_code& ec) {
     switch (depth_) {
-      case kTop:
-        return reject_top(Found::Object, ec);
-      case kInTop:
-        begin_record(Record::Object);
-        return true;
+      case kTop: return reject_top(Found::Object, ec);
+      case kInTop: begin_record(Record::Object); return true;
       case kInRecord:
         if (!record_value(Found::Object, ec)) {
           return false;
         }
         ++depth_;
         return true;
-      default:
-        ++depth_;
-        return true;
+      default: ++depth_; return true;
     }
   }
 
@@ -159,10 +152,8 @@ class RecordHandler {
 
   bool on_string(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
     switch (depth_) {
-      case kTop:
-        return reject_top(Found::String, ec);
-      case kInTop:
-        return reject_element(Found::String, ec);
+      case kTop: return reject_top(Found::String, ec);
+      case kInTop: return reject_element(Found::String, ec);
       case kInRecord:
         if (record_kind_ == Record::Positional && elements_ > 0) {
           return reject_second_element(Found::String, ec);
@@ -174,8 +165,7 @@ class RecordHandler {
           ++elements_;
         }
         return true;
-      default:
-        return true;
+      default: return true;
     }
   }
 
@@ -236,24 +226,19 @@ class RecordHandler {
       return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string"), found);
     }
     if (member_is_code_) {
-      return reject(ec, std::string("invalid type: ")
-                            .append(found_text(found))
-                            .append(", expected a string for field `code`"),
-                    found);
+      return reject(
+          ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string for field `code`"),
+          found);
     }
     return true;
   }
 
   bool scalar(Found found, json::error_code& ec) {
     switch (depth_) {
-      case kTop:
-        return reject_top(found, ec);
-      case kInTop:
-        return reject_element(found, ec);
-      case kInRecord:
-        return record_value(found, ec);
-      default:
-        return true;
+      case kTop: return reject_top(found, ec);
+      case kInTop: return reject_element(found, ec);
+      case kInRecord: return record_value(found, ec);
+      default: return true;
     }
   }
 
@@ -268,13 +253,14 @@ class RecordHandler {
   }
 
   bool reject_top(Found found, json::error_code& ec) {
-    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"),
+    return reject(ec,
+                  std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"),
                   found);
   }
 
   bool reject_element(Found found, json::error_code& ec) {
-    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"),
-                  found);
+    return reject(
+        ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"), found);
   }
 
   bool reject_second_element(Found found, json::error_code& ec) {
@@ -379,8 +365,8 @@ struct RuffJsonIntake::Impl {
     }
     // After the closing bracket only whitespace may follow; the parser stops
     // at the end of the value, so the rest is checked here.
-    const auto trailing = std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(),
-                                           is_json_whitespace);
+    const auto trailing =
+        std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(), is_json_whitespace);
     if (trailing != chunk.end()) {
       fail(chunk, trailing - chunk.begin(),
            "trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing)));
@@ -391,7 +377,8 @@ struct RuffJsonIntake::Impl {
     total_bytes += chunk.size();
   }
 
-  std::string parser_message(const json::error_code& ec, std::string_view chunk, std::size_t offset) const {
+  [[nodiscard]] std::string parser_message(const json::error_code& ec, std::string_view chunk,
+                                           std::size_t offset) const {
     if (!parser.handler().rejection().empty()) {
       return parser.handler().rejection();
     }
@@ -492,7 +479,7 @@ void RuffJsonIntake::feed(std::string_view chunk) {
 }
 
 std::optional<JsonError> RuffJsonIntake::finish() {
-  impl_->feed(std::string_view("", 0), false);
+  impl_->feed(kEndOfInput, false);
   return impl_->error;
 }
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
@@ -69,7 +69,7 @@ class FileActions {
   posix_spawn_file_actions_t actions_{};
 };
 
-constexpr std::size_t kReadBufferSize = 128 * 1024;
+constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 
 // Reads whichever pipe is ready until both have reached end-of-file.
 std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {

@@ -48,7 +48,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
 }
 
 RuffFindings read_ruff_findings() {
-  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings(RUFF_COMMAND);
+  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings(kRuffCommand);
   if (!findings) {
     exit_with_failure(findings.error().doing, findings.error().description);
   }

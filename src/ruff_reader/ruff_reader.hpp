@@ -14,9 +14,9 @@ namespace onramp {
 
 // The command line ruff is started with: every rule, minus the three codes the
 // printed ruleset always ignores, as JSON.
-inline const std::vector<std::string> RUFF_COMMAND = {
-    "ruff",   "check", "--select", "ALL",  "--ignore",        "COM812",
-    "--ignore", "D203", "--ignore", "D212", "--output-format", "json",
+inline const std::vector<std::string> kRuffCommand = {
+    "ruff",     "check", "--select", "ALL",  "--ignore",        "COM812",
+    "--ignore", "D203",  "--ignore", "D212", "--output-format", "json",
 };
 
 // Why no findings came out of a run: what was being done, and what went wrong.
@@ -31,7 +31,7 @@ struct ReadFailure {
 // first such in output order).
 [[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std::string>& command);
 
-// collect_ruff_findings(RUFF_COMMAND); a failure ends the run with its message.
+// collect_ruff_findings(kRuffCommand); a failure ends the run with its message.
 [[nodiscard]] RuffFindings read_ruff_findings();
 
 }  // namespace onramp
