@@ -186,7 +186,8 @@ function ruleNames(settings, occurrences) {
     } catch {
       continue; // e.g. a deprecated rule, which preview mode refuses
     }
-    for (const source of sources.slice(0, 3)) {
+    // The smallest files are the quickest to re-check.
+    for (const source of [...sources].sort((a, b) => a.length - b.length).slice(0, 3)) {
       const hit = probe.check(source).find((d) => d.code && /^[a-z][a-z0-9-]*$/.test(d.code) && d.code !== 'invalid-syntax');
       if (hit) {
         names.set(code, hit.code);

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""End-to-end check of ruff-onramp on real code: packages of Python's standard library.
+
+Each package is copied into a fresh project directory, and with the given
+engine's ``ruff`` first on PATH:
+
+* ``ruff-onramp`` must exit 0, and the problem count of its summary and the rule
+  families of its fragment must equal what ``ruff check --select ALL`` (with the
+  same three ignores) itself reports, ``invalid-syntax`` left out;
+* the fragment must be TOML selecting ALL and ignoring the three fixed codes
+  followed by exactly those families;
+* a copy of another package inside ``.venv/`` must change nothing, because ruff
+  skips ``.venv`` by default;
+* the round trip: with the fragment as the project's ``pyproject.toml``, a plain
+  ``ruff check`` must report nothing but ``invalid-syntax``.
+
+Usage: stdlib_roundtrip.py --onramp PATH_TO_RUFF_ONRAMP --engine-bin DIR_WITH_RUFF
+"""
+
+from __future__ import annotations
+
+import argparse
+import importlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import tomllib
+import warnings
+from pathlib import Path
+
+# Packages to check: small and large, and lib2to3 (until Python 3.13), whose
+# test data holds Python 2 files the parser rejects.
+PACKAGES = ["json", "email", "http", "logging", "urllib", "lib2to3"]
+VENV_PACKAGE = "json"
+
+RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
+HEADER_CODES = ["COM812", "D203", "D212"]
+
+FAMILIES = (
+    "AIR ERA FAST YTT ANN ASYNC S BLE FBT B A COM C4 CPY DTZ T10 DJ EM EXE FIX FA INT ISC ICN LOG G "
+    "INP PIE T20 PYI PT Q RSE RET SLF SIM SLOT TID TD TC ARG PTH FLY I C90 NPY PD N PERF E W DOC D F "
+    "PGH PLC PLE PLR PLW UP FURB RUF TRY"
+).split()
+
+SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
+NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
+
+
+class Failure(Exception):
+    """A check that did not hold."""
+
+
+def family(code: str) -> str:
+    """Return the rule family of a code: the longest family prefix it starts with."""
+    matches = [prefix for prefix in FAMILIES if code.startswith(prefix)]
+    if not matches:
+        raise Failure(f"the engine reported code {code!r}, which belongs to no known family")
+    return max(matches, key=len)
+
+
+def stdlib_package(name: str) -> Path | None:
+    """Return the directory of a standard-library package, found through this interpreter."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        try:
+            module = importlib.import_module(name)
+        except ImportError:
+            return None
+    return Path(module.__file__).parent
+
+
+def copy_package(src: Path, dest: Path) -> None:
+    shutil.copytree(src, dest, ignore=shutil.ignore_patterns("__pycache__"))
+
+
+def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedProcess[str]:
+    return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
+
+
+def engine_findings(project: Path, env: dict[str, str], args: list[str]) -> list[str]:
+    """Codes the engine reports in ``project``, ``invalid-syntax`` left out."""
+    res = run(["ruff", *args, "--output-format", "json"], project, env)
+    if res.returncode not in (0, 1):
+        raise Failure(f"ruff {' '.join(args)} exited {res.returncode}: {res.stderr.strip()}")
+    try:
+        records = json.loads(res.stdout)
+    except json.JSONDecodeError as err:
+        raise Failure(f"ruff {' '.join(args)} did not print JSON: {err}") from err
+    codes = [r["code"] for r in records if r["code"] != "invalid-syntax"]
+    expected_status = 1 if records else 0
+    if res.returncode != expected_status:
+        raise Failure(f"ruff {' '.join(args)} exited {res.returncode} with {len(records)} diagnostics")
+    return codes
+
+
+def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, list[str], str, float]:
+    """Run ruff-onramp; return its problem count, printed families, fragment and seconds taken."""
+    start = time.monotonic()
+    res = run([str(onramp)], project, env)
+    seconds = time.monotonic() - start
+    if res.returncode != 0:
+        raise Failure(f"ruff-onramp exited {res.returncode}: {res.stderr.strip()}")
+    if NO_PROBLEMS in res.stderr.splitlines():
+        count = 0
+    else:
+        match = SUMMARY.search(res.stderr)
+        if not match:
+            raise Failure(f"ruff-onramp's stderr has no problem count: {res.stderr.strip()!r}")
+        count = int(match.group(1))
+
+    try:
+        config = tomllib.loads(res.stdout)
+    except tomllib.TOMLDecodeError as err:
+        raise Failure(f"ruff-onramp printed no valid TOML ({err}):\n{res.stdout}") from err
+    lint = config.get("tool", {}).get("ruff", {}).get("lint", {})
+    if lint.get("select") != ["ALL"]:
+        raise Failure(f"tool.ruff.lint.select is {lint.get('select')!r}, not ['ALL']")
+    ignore = lint.get("ignore")
+    if not isinstance(ignore, list) or ignore[: len(HEADER_CODES)] != HEADER_CODES:
+        raise Failure(f"tool.ruff.lint.ignore does not start with {HEADER_CODES}: {ignore!r}")
+    families = ignore[len(HEADER_CODES) :]
+    if len(set(families)) != len(families):
+        raise Failure(f"tool.ruff.lint.ignore repeats a family: {families!r}")
+    return count, families, res.stdout, seconds
+
+
+def check_package(name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path) -> str:
+    project = workdir / name
+    project.mkdir()
+    copy_package(src, project / name)
+
+    count, families, fragment, seconds = run_onramp(onramp, project, env)
+    codes = engine_findings(project, env, RUFF_ARGS)
+    engine_families = {family(code) for code in codes}
+    if count != len(codes):
+        raise Failure(f"ruff-onramp counted {count} problems, the engine reports {len(codes)}")
+    if set(families) != engine_families:
+        raise Failure(
+            f"families differ: only in ruff-onramp's fragment {sorted(set(families) - engine_families)}, "
+            f"only in the engine's findings {sorted(engine_families - set(families))}"
+        )
+
+    # Third-party code in .venv must not count: where pip installs packages
+    # (also below `site-packages`, itself a default exclude) and where it
+    # checks out editable installs (excluded only as part of `.venv`).
+    venv = project / ".venv"
+    copy_package(venv_src, venv / "lib" / f"python{sys.version_info[0]}.{sys.version_info[1]}" / "site-packages" / VENV_PACKAGE)
+    copy_package(venv_src, venv / "src" / f"vendored-{VENV_PACKAGE}" / VENV_PACKAGE)
+    venv_count, venv_families, _, _ = run_onramp(onramp, project, env)
+    if (venv_count, set(venv_families)) != (count, set(families)):
+        raise Failure(
+            f"a package in .venv changed the result: {venv_count} problems in {len(venv_families)} families "
+            f"instead of {count} in {len(families)}"
+        )
+
+    # The round trip: the printed ruleset postpones every problem found.
+    (project / "pyproject.toml").write_text(fragment, encoding="utf-8")
+    left = engine_findings(project, env, ["check"])
+    if left:
+        raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {len(left)} problems: {sorted(set(left))}")
+
+    return f"{name:10} {count:6} problems {len(families):3} families {seconds:6.2f} s"
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    parser.add_argument("--engine-bin", required=True, type=Path, help="folder holding the `ruff` to use")
+    parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
+    args = parser.parse_args()
+
+    onramp = args.onramp.resolve()
+    engine_bin = args.engine_bin.resolve()
+    if not os.access(onramp, os.X_OK):
+        print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+        return 2
+    env = dict(os.environ, PATH=str(engine_bin) + os.pathsep + os.environ.get("PATH", ""))
+    ruff = shutil.which("ruff", path=env["PATH"])
+    if ruff is None or Path(ruff).parent.resolve() != engine_bin:
+        print(f"error: no executable `ruff` in {engine_bin}", file=sys.stderr)
+        return 2
+    version = run(["ruff", "--version"], Path.cwd(), env).stdout.strip()
+    print(f"ruff-onramp {onramp}\nruff {ruff} ({version})")
+
+    venv_src = stdlib_package(VENV_PACKAGE)
+    passed = failed = 0
+    workdir = Path(tempfile.mkdtemp(prefix="onramp-stdlib-"))
+    try:
+        for name in PACKAGES:
+            src = stdlib_package(name)
+            if src is None:
+                print(f"{name:10} not in this Python's standard library, skipped")
+                continue
+            try:
+                print(check_package(name, src, venv_src, onramp, env, workdir), flush=True)
+                passed += 1
+            except Failure as err:
+                print(f"{name:10} FAILED: {err}", flush=True)
+                failed += 1
+    finally:
+        if args.keep or failed:
+            print(f"project folders kept in {workdir}")
+        else:
+            shutil.rmtree(workdir)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
