@@ -153,8 +153,8 @@ function newWorkspace(settings) {
   }
 }
 
-// One Workspace per distinct set of per-file ignores; the engine has no file
-// paths, so a file's ignores are given to it as ignores for every file.
+// One Workspace per distinct set of per-file ignores. The engine never sees a
+// path, so the ignores that match a file are handed to it under the pattern `*`.
 function workspaceCache(settings, perFile) {
   const cache = new Map();
   return (file) => {
@@ -179,7 +179,8 @@ function ruleNames(settings, occurrences) {
   const names = new Map();
   for (const [code, sources] of occurrences) {
     const lint = { ...settings.lint, preview: true, select: [code], ignore: [] };
-    for (const key of SELECTION_KEYS.slice(2)) delete lint[key];
+    delete lint['extend-select'];
+    delete lint['extend-ignore'];
     let probe;
     try {
       probe = new Workspace({ ...settings, preview: true, lint }, PositionEncoding.Utf32);
