@@ -35,7 +35,7 @@ from pathlib import Path
 
 # Packages to check: small and large, and lib2to3 (until Python 3.13), whose
 # test data holds Python 2 files the parser rejects.
-PACKAGES = ["json", "email", "http", "logging", "urllib", "lib2to3"]
+PACKAGES = ["json", "email", "http", "logging", "urllib", "xml", "asyncio", "lib2to3"]
 VENV_PACKAGE = "json"
 
 RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
