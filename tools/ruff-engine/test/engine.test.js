@@ -3,7 +3,7 @@
 // command line promises: output shape, exit status, file discovery, and how
 // configuration and command-line rule selection combine.
 
-const { test } = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -12,8 +12,17 @@ const { spawnSync } = require('node:child_process');
 
 const RUFF = path.join(__dirname, '..', 'bin', 'ruff');
 
+const made = [];
+after(() => made.forEach((dir) => fs.rmSync(dir, { recursive: true, force: true })));
+
+function tempDir() {
+  const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'ruff-engine-test-')));
+  made.push(dir);
+  return dir;
+}
+
 function project(files) {
-  const root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'ruff-engine-test-')));
+  const root = tempDir();
   for (const [rel, content] of Object.entries(files)) {
     fs.mkdirSync(path.dirname(path.join(root, rel)), { recursive: true });
     fs.writeFileSync(path.join(root, rel), content);
@@ -178,9 +187,9 @@ test('configured excludes and per-file ignores follow ruff\'s path matching', ()
 
 test('what it does not understand is a usage error: exit 2, a message on stderr, nothing on stdout', () => {
   const root = project({ 'm.py': UNUSED_IMPORT });
-  const bad = fs.mkdtempSync(path.join(os.tmpdir(), 'ruff-engine-test-'));
+  const bad = tempDir();
   fs.writeFileSync(path.join(bad, 'pyproject.toml'), '[tool.ruff.lint]\nselect = ["NOPE1"]\n');
-  const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'ruff-engine-test-'));
+  const broken = tempDir();
   fs.writeFileSync(path.join(broken, 'pyproject.toml'), '[tool.ruff\n');
   const cases = [
     [root, ['check', '--frobnicate'], /unexpected argument '--frobnicate'/],
