@@ -5,6 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/ensure-deps.sh
+scripts/ensure-engine.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DONRAMP_WARNINGS_AS_ERRORS="${ONRAMP_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
