@@ -22,9 +22,12 @@ std::optional<OsError> write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-void exit_with_failure(std::string_view doing, std::string_view description) {
+void exit_with_failure(std::string_view doing, std::string_view description, std::string_view hint) {
   std::string line;
   line.append(doing).append(": ").append(description).append("\n");
+  if (!hint.empty()) {
+    line.append(hint).append("\n");
+  }
   (void)write_all(STDERR_FILENO, line);
   std::exit(kFailureExitStatus);  // NOLINT(concurrency-mt-unsafe): one thread
 }

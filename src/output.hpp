@@ -17,8 +17,9 @@ inline constexpr int kFailureExitStatus = 101;
 // calls. Returns the error of the first write that fails.
 [[nodiscard]] std::optional<OsError> write_all(int fd, std::string_view bytes);
 
-// Writes "<doing>: <description>" and a line feed to standard error (losing
-// it if that fails too) and exits with kFailureExitStatus.
-[[noreturn]] void exit_with_failure(std::string_view doing, std::string_view description);
+// Writes "<doing>: <description>" and a line feed to standard error, then
+// `hint` as a line of its own unless it is empty (losing them if that fails
+// too), and exits with kFailureExitStatus.
+[[noreturn]] void exit_with_failure(std::string_view doing, std::string_view description, std::string_view hint = {});
 
 }  // namespace onramp

@@ -128,7 +128,9 @@ TEST(Binary, RuffMissingFromPath) {
   const TempDir empty;
   const RunResult result = onramp::testing::run_program({RUFF_ONRAMP_BINARY}, empty.path(), empty.path().string());
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "failed to execute process: No such file or directory (os error 2, NotFound)\n");
+  EXPECT_EQ(result.err,
+            "failed to execute process: No such file or directory (os error 2, NotFound)\n"
+            "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/\n");
   EXPECT_EQ(result.exit_code, 101);
 }
 

@@ -1,5 +1,7 @@
 #include "ruff_reader.hpp"
 
+#include <cerrno>
+
 #include "../output.hpp"
 #include "../ruff_code.hpp"
 #include "json_intake.hpp"
@@ -23,7 +25,11 @@ ReadFailure process_failure(const ProcessError& error) {
   if (error.stage == ProcessError::Stage::Collect) {
     return {"unexpected error while reading ruff's output (" + error.call + ")", error.os_error.describe()};
   }
-  return {"failed to execute process", error.os_error.describe()};
+  ReadFailure failure{"failed to execute process", error.os_error.describe(), ""};
+  if (error.stage == ProcessError::Stage::Start && error.os_error.number == ENOENT) {
+    failure.hint = "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/";
+  }
+  return failure;
 }
 
 }  // namespace
@@ -50,7 +56,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
 RuffFindings read_ruff_findings() {
   Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings(kRuffCommand);
   if (!findings) {
-    exit_with_failure(findings.error().doing, findings.error().description);
+    exit_with_failure(findings.error().doing, findings.error().description, findings.error().hint);
   }
   return std::move(findings).value();
 }

@@ -23,6 +23,7 @@ inline const std::vector<std::string> kRuffCommand = {
 struct ReadFailure {
   std::string doing;        // e.g. "failed to execute process"
   std::string description;  // e.g. "No such file or directory (os error 2, NotFound)"
+  std::string hint = {};    // a further line for the user, or empty
 };
 
 // Runs `command` and reads its output as ruff's. The failures, in the order
