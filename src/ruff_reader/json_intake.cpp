@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <limits>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <boost/json/basic_parser_impl.hpp>
 
 #include "utf8.hpp"
@@ -132,9 +136,14 @@ class RecordHandler {
     if (depth_ != kInRecord) {
       return true;
     }
-    collect_key(as_std(part), total);
-    member_is_code_ = key_length_ == kCodeKey.size() && std::string_view(key_.data(), key_length_) == kCodeKey;
-    key_length_ = 0;
+    if (part.size() == total) {
+      // The whole name in one piece, as nearly every name comes: compared in place.
+      member_is_code_ = as_std(part) == kCodeKey;
+    } else {
+      collect_key(as_std(part), total);
+      member_is_code_ = key_length_ == kCodeKey.size() && std::string_view(key_.data(), key_length_) == kCodeKey;
+      key_length_ = 0;
+    }
     if (member_is_code_ && have_code_) {
       return reject(ec, "duplicate field `code`");
     }
@@ -145,7 +154,7 @@ class RecordHandler {
   // at its closing quote, however it was cut into parts.
   bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
     if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
-      record_.code.append(as_std(part));
+      take_code(as_std(part));
     }
     return true;
   }
@@ -159,7 +168,7 @@ class RecordHandler {
           return reject_second_element(Found::String, ec);
         }
         if (takes_code()) {
-          record_.code.append(as_std(part));
+          take_code(as_std(part));
           have_code_ = true;
           member_is_code_ = false;
           ++elements_;
@@ -205,7 +214,9 @@ class RecordHandler {
     record_.code.clear();
   }
 
-  void end_record() {
+  [[gnu::noinline]] void take_code(std::string_view part) { record_.code.append(part); }
+
+  [[gnu::noinline]] void end_record() {
     depth_ = kInTop;
     if (!is_valid_utf8(record_.code)) {
       record_.code = repair_utf8(record_.code);
@@ -219,16 +230,8 @@ class RecordHandler {
   // A non-string value at record level: a member value, which is fine unless
   // it is the code, or an element of a positional record, which is not.
   bool record_value(Found found, json::error_code& ec) {
-    if (record_kind_ == Record::Positional) {
-      if (elements_ > 0) {
-        return reject_second_element(found, ec);
-      }
-      return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string"), found);
-    }
-    if (member_is_code_) {
-      return reject(
-          ec, std::string("invalid type: ").append(found_text(found)).append(", expected a string for field `code`"),
-          found);
+    if (record_kind_ == Record::Positional || member_is_code_) {
+      return reject_record_value(found, ec);
     }
     return true;
   }
@@ -252,23 +255,40 @@ class RecordHandler {
     }
   }
 
-  bool reject_top(Found found, json::error_code& ec) {
-    return reject(ec,
-                  std::string("invalid type: ").append(found_text(found)).append(", expected an array of diagnostics"),
-                  found);
+  // The parser inlines the callbacks into its inner loops, for every value
+  // and key. Rejections happen once at most, so they and their messages are
+  // kept out of line: that keeps the inlined code small, and with it the
+  // parser's own hot loops as tight as they are without a handler.
+  [[gnu::cold, gnu::noinline]] bool reject_record_value(Found found, json::error_code& ec) {
+    if (record_kind_ == Record::Positional) {
+      if (elements_ > 0) {
+        return reject_second_element(found, ec);
+      }
+      return reject_type(found, "expected a string", ec);
+    }
+    return reject_type(found, "expected a string for field `code`", ec);
   }
 
-  bool reject_element(Found found, json::error_code& ec) {
-    return reject(
-        ec, std::string("invalid type: ").append(found_text(found)).append(", expected struct RuffSparseJson"), found);
+  [[gnu::cold, gnu::noinline]] bool reject_top(Found found, json::error_code& ec) {
+    return reject_type(found, "expected an array of diagnostics", ec);
   }
 
-  bool reject_second_element(Found found, json::error_code& ec) {
+  [[gnu::cold, gnu::noinline]] bool reject_element(Found found, json::error_code& ec) {
+    return reject_type(found, "expected struct RuffSparseJson", ec);
+  }
+
+  [[gnu::cold, gnu::noinline]] bool reject_second_element(Found found, json::error_code& ec) {
     return reject(ec, "invalid length 2 or more, expected struct RuffSparseJson with 1 element", found);
   }
 
-  bool reject(json::error_code& ec, std::string message, std::optional<Found> found = std::nullopt) {
-    rejection_ = std::move(message);
+  // "invalid type: <found>, <expected>"
+  [[gnu::cold, gnu::noinline]] bool reject_type(Found found, std::string_view expected, json::error_code& ec) {
+    return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", ").append(expected), found);
+  }
+
+  [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, std::string_view message,
+                                           std::optional<Found> found = std::nullopt) {
+    rejection_ = message;
     rejected_value_ = found;
     ec = json::error::exception;
     return false;
@@ -308,6 +328,44 @@ std::string describe_byte(unsigned char byte) {
   return text.data();
 }
 
+// The number of '\n' bytes in `text`. Every byte of the output passes
+// through here, so on x86-64 sixteen bytes are compared at a time, four
+// times a round, with one 8-bit counter per lane that is summed before it can
+// overflow; std::count widens each byte to a 64-bit counter and costs several
+// times more.
+std::size_t count_newlines(std::string_view text) {
+  const char* next = text.data();
+  std::size_t left = text.size();
+  std::size_t count = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  constexpr std::size_t kLane = 16;
+  constexpr std::size_t kRound = 4 * kLane;
+  constexpr std::size_t kMaxRounds = 63;  // an 8-bit counter gains at most 4 per round
+  const __m128i newline = _mm_set1_epi8('\n');
+  // A match is 0xFF, that is -1: subtracting it adds one.
+  const auto add_matches = [&](__m128i counters, std::size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + at));
+    return _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, newline));
+  };
+  while (left >= kRound) {
+    const std::size_t rounds = std::min(left / kRound, kMaxRounds);
+    __m128i counters = _mm_setzero_si128();
+    for (std::size_t i = 0; i < rounds; ++i) {
+      counters = add_matches(counters, 0);
+      counters = add_matches(counters, kLane);
+      counters = add_matches(counters, 2 * kLane);
+      counters = add_matches(counters, 3 * kLane);
+      next += kRound;
+    }
+    left -= rounds * kRound;
+    // Sums the eight counters of each half into its low 16 bits.
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  return count + static_cast<std::size_t>(std::count(next, next + left, '\n'));
+}
+
 // Counts lines as the bytes pass, so that a position can be named without
 // keeping earlier chunks.
 class Position {
@@ -319,7 +377,7 @@ class Position {
       return {line_, line_bytes_};
     }
     const std::string_view before = chunk.substr(0, static_cast<std::size_t>(offset));
-    const auto newlines = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t newlines = count_newlines(before);
     if (newlines == 0) {
       return {line_, line_bytes_ + before.size() + 1};
     }
@@ -327,7 +385,7 @@ class Position {
   }
 
   void advance(std::string_view chunk) {
-    const auto newlines = static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+    const std::size_t newlines = count_newlines(chunk);
     if (newlines == 0) {
       line_bytes_ += chunk.size();
     } else {

@@ -6,8 +6,9 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "../expected.hpp"
@@ -63,8 +64,20 @@ class CodeTally {
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
 
  private:
+  // add() runs once per diagnostic, so the code -> entry index is an open
+  // addressing table with linear probing and a cheap hash of the few bytes a
+  // code has; it is kept at most half full.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t entry = kEmpty;  // position in entries_
+  };
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+  [[nodiscard]] static std::uint64_t hash_of(std::string_view code);
+  void grow();
+
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;  // code -> position in entries_
+  std::vector<Slot> slots_;  // size a power of two, or empty before the first add
 };
 
 }  // namespace onramp
