@@ -1,0 +1,226 @@
+// Fuzz target: everything that happens to the bytes of ruff's standard output
+// once they are out of the pipe. UTF-8 repair, the streaming JSON reader,
+// the tally of distinct codes, code parsing and the printed text.
+//
+// Layout of an input: the low four bits of the first byte say how many
+// piece-size bytes follow (0 to 15); the rest is ruff's output. Each size
+// byte b cuts a piece of b + 1 bytes, used in turn until the output is
+// spent. Without size bytes the output is fed one byte at a time. A first
+// byte of '0' (0x30) therefore reads as "the rest is ruff's output, byte by
+// byte", which keeps the seed files legible.
+//
+// The whole output read at once, read in those pieces and read a byte at a
+// time must give the same verdict: the same error message at the same line
+// and column, or the same codes with the same counts in the same order.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linter.hpp"
+#include "report.hpp"
+#include "ruff_code.hpp"
+#include "ruff_reader/json_intake.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/utf8.hpp"
+
+namespace {
+
+using onramp::CodeTally;
+using onramp::JsonError;
+
+// Byte-at-a-time reading is quadratic in nothing, but slow for large inputs;
+// beyond this size only the whole and the cut readings are compared.
+constexpr std::size_t kByteByByteLimit = std::size_t{1} << 16;
+
+[[noreturn]] void violated(const char* what, std::string_view output) {
+  std::fprintf(stderr, "invariant violated: %s (output of %zu bytes)\n", what, output.size());
+  std::abort();
+}
+
+void require(bool holds, const char* what, std::string_view output) {
+  if (!holds) {
+    violated(what, output);
+  }
+}
+
+struct Reading {
+  std::optional<JsonError> error;
+  CodeTally tally;
+};
+
+Reading read_whole(std::string_view output) {
+  Reading reading;
+  reading.error = onramp::read_ruff_json(output, reading.tally);
+  return reading;
+}
+
+// Feeds `output` in pieces cut by `sizes` in turn (a byte each when empty).
+Reading read_cut(std::string_view output, std::span<const std::uint8_t> sizes) {
+  Reading reading;
+  onramp::RuffJsonIntake intake(reading.tally);
+  std::size_t next_size = 0;
+  while (!output.empty()) {
+    std::size_t piece = 1;
+    if (!sizes.empty()) {
+      piece = std::size_t{sizes[next_size]} + 1;
+      next_size = (next_size + 1) % sizes.size();
+    }
+    piece = std::min(piece, output.size());
+    intake.feed(output.substr(0, piece));
+    output.remove_prefix(piece);
+  }
+  reading.error = intake.finish();
+  return reading;
+}
+
+bool same_entries(const std::vector<CodeTally::Entry>& a, const std::vector<CodeTally::Entry>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CodeTally::Entry& x, const CodeTally::Entry& y) {
+    return x.code == y.code && x.count == y.count;
+  });
+}
+
+std::string verdict(const Reading& reading) {
+  if (reading.error) {
+    return "error: " + reading.error->describe();
+  }
+  std::string text = "accepted:";
+  for (const CodeTally::Entry& entry : reading.tally.entries()) {
+    text.append(" ").append(entry.code).append(" x").append(std::to_string(entry.count));
+  }
+  return text;
+}
+
+void require_same(const Reading& expected, const Reading& got, std::string_view output) {
+  const bool same = expected.error ? got.error && expected.error->describe() == got.error->describe()
+                                   : !got.error && same_entries(expected.tally.entries(), got.tally.entries());
+  if (!same) {
+    std::fprintf(stderr, "read whole: %s\nread cut:   %s\n", verdict(expected).c_str(), verdict(got).c_str());
+  }
+  require(expected.error.has_value() == got.error.has_value(), "same verdict however the output is cut", output);
+  if (expected.error) {
+    require(expected.error->message == got.error->message, "same error message however the output is cut", output);
+    require(expected.error->line == got.error->line, "same error line however the output is cut", output);
+    require(expected.error->column == got.error->column, "same error column however the output is cut", output);
+  } else {
+    require(same_entries(expected.tally.entries(), got.tally.entries()),
+            "same codes and counts however the output is cut", output);
+  }
+}
+
+// The position names a byte of the output, or one past the end of its line
+// for an output that ends too soon.
+void check_position(const JsonError& error, std::string_view output) {
+  require(error.line >= 1 && error.column >= 1, "positions are 1-based", output);
+  std::size_t line_start = 0;
+  for (std::size_t line = 1; line < error.line; ++line) {
+    const std::size_t newline = output.find('\n', line_start);
+    require(newline != std::string_view::npos, "the error line exists", output);
+    line_start = newline + 1;
+  }
+  const std::size_t line_end = std::min(output.find('\n', line_start), output.size());
+  require(error.column <= line_end - line_start + 1, "the error column lies within its line", output);
+  const std::string described = error.describe();
+  const std::string suffix = " at line " + std::to_string(error.line) + " column " + std::to_string(error.column);
+  require(!error.message.empty() && described == error.message + suffix,
+          "the error reads '<message> at line L column C'", output);
+  require(error.message.find('\n') == std::string::npos, "the error message is one line", output);
+}
+
+void check_accepted(const Reading& reading, std::string_view output) {
+  const auto first = output.find_first_not_of(" \t\r\n");
+  const auto last = output.find_last_not_of(" \t\r\n");
+  require(first != std::string_view::npos && output[first] == '[' && output[last] == ']',
+          "an accepted output is an array", output);
+  std::size_t records = 0;
+  const std::vector<CodeTally::Entry>& entries = reading.tally.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const CodeTally::Entry& entry = entries[i];
+    require(onramp::is_valid_utf8(entry.code), "codes reach the tally as well-formed UTF-8", output);
+    require(entry.count >= 1, "a code in the tally was seen", output);
+    for (std::size_t j = 0; j < i; ++j) {
+      require(entries[j].code != entry.code, "codes in the tally are distinct", output);
+    }
+    records += entry.count;
+  }
+  // The smallest record, [""], takes four bytes and a separator.
+  require(records * 5 <= output.size() + 1, "no more records than the output can hold", output);
+}
+
+// The findings agree with the tally: the problem count leaves out
+// "invalid-syntax" and nothing else, each family comes from a code, and a
+// failure names the first code in output order that is no rule code.
+void check_findings(const CodeTally& tally, std::string_view output) {
+  const auto findings = tally.finish();
+  std::size_t problems = 0;
+  onramp::LinterSet families;
+  const CodeTally::Entry* unknown = nullptr;
+  for (const CodeTally::Entry& entry : tally.entries()) {
+    if (entry.code == "invalid-syntax") {
+      continue;
+    }
+    problems += entry.count;
+    const auto code = onramp::RuffCode::from_str(entry.code);
+    if (!code) {
+      unknown = &entry;
+      break;
+    }
+    require(code->code() == entry.code, "a parsed code keeps its text", output);
+    families.insert(code->linter());
+  }
+  if (unknown != nullptr) {
+    require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named", output);
+    return;
+  }
+  require(findings.has_value(), "findings come out when every code parses", output);
+  require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
+  require(findings->failing_linters == families, "the families are those of the codes", output);
+
+  const std::vector<std::string> fragment = onramp::fragment_lines(findings->failing_linters);
+  require(fragment.size() == 7 + families.size(), "one fragment line per family", output);
+  for (const std::string& line : fragment) {
+    require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
+  }
+  require(onramp::summary_lines(findings->problem_count).size() == 2, "a two-line summary", output);
+}
+
+void check_utf8(std::string_view bytes) {
+  const std::string repaired = onramp::repair_utf8(bytes);
+  require(onramp::is_valid_utf8(repaired), "repair gives well-formed UTF-8", bytes);
+  require(onramp::repair_utf8(repaired) == repaired, "repair leaves well-formed UTF-8 alone", bytes);
+  require(onramp::is_valid_utf8(bytes) == (repaired == bytes), "only ill-formed UTF-8 changes", bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const std::span<const std::uint8_t> input(data, size);
+  const std::size_t size_bytes = std::min<std::size_t>(input[0] & 0x0FU, size - 1);
+  const std::span<const std::uint8_t> sizes = input.subspan(1, size_bytes);
+  const std::span<const std::uint8_t> rest = input.subspan(1 + size_bytes);
+  const std::string_view output(reinterpret_cast<const char*>(rest.data()),  // NOLINT: bytes as text
+                                rest.size());
+
+  const Reading whole = read_whole(output);
+  require_same(whole, read_cut(output, sizes), output);
+  if (!sizes.empty() && output.size() <= kByteByByteLimit) {
+    require_same(whole, read_cut(output, {}), output);
+  }
+  if (whole.error) {
+    check_position(*whole.error, output);
+  } else {
+    check_accepted(whole, output);
+    check_findings(whole.tally, output);
+  }
+  check_utf8(output);
+  return 0;
+}
