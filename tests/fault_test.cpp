@@ -1,0 +1,250 @@
+// The built program end to end when things around it go wrong: a ruff that
+// dies at once, closes its output early or leaves a child behind holding the
+// pipe, an output of more than a gigabyte, a full disk behind standard output,
+// and standard descriptors closed at start-up. Exact standard output,
+// standard error and exit status, as a user sees them.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linter.hpp"
+#include "support.hpp"
+
+namespace onramp {
+namespace {
+
+using onramp::testing::read_file;
+using onramp::testing::RunResult;
+using onramp::testing::TempDir;
+
+constexpr std::string_view kHeader =
+    "[tool.ruff]\n"
+    "lint.select = [ \"ALL\" ]\n"
+    "lint.ignore = [\n"
+    "  \"COM812\",  # incompatible with ruff format in 0.14\n"
+    "  \"D203\",    # incompatible to D211\n"
+    "  \"D212\",    # incompatible to D213\n";
+constexpr std::string_view kBLine = "  \"B\",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b\n";
+constexpr std::string_view kELine = "  \"E\",       # https://docs.astral.sh/ruff/rules/#error-e\n";
+constexpr std::string_view kClosing = "That's vantry to migrate to ruff right now.\n";
+constexpr std::string_view kNoProblems = "This project has no problems, given the above ruleset is in place.\n";
+constexpr std::string_view kEmptyOutput =
+    "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
+
+std::string fragment(std::string_view family_lines) { return std::string(kHeader) + std::string(family_lines) + "]\n"; }
+
+std::string summary(std::size_t problems) {
+  return "This project has " + std::to_string(problems) + " problems, which can be postponed by the above ruleset.\n" +
+         std::string(kClosing);
+}
+
+// The stand-in's folder first, then the system's tools for the script to use.
+std::string path_with_tools(const TempDir& dir) { return dir.path().string() + ":/usr/bin:/bin"; }
+
+RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
+  dir.write_stand_in(script);
+  return onramp::testing::run_program({RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
+}
+
+struct Expected {
+  std::string out;
+  std::string err;
+  int exit_code;
+};
+
+void expect_run(const RunResult& result, const Expected& expected) {
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(result.err, expected.err);
+  EXPECT_EQ(result.exit_code, expected.exit_code);
+  EXPECT_EQ(result.signal, 0);
+}
+
+TEST(Fault, RuffEndsBeforeWritingAnything) {
+  struct Case {
+    std::string_view desc;
+    std::string_view script;
+  };
+  const Case cases[] = {
+      {"exits at once, status 0", "exit 0"},
+      {"exits at once with an error of its own", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2"},
+      {"killed at once", "kill -9 $$"},
+      {"closes its standard output, then exits", "exec 1>&-; exit 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    expect_run(run_onramp_with(dir, c.script), {"", std::string(kEmptyOutput), 101});
+  }
+}
+
+// ruff has closed its standard output but still writes far more to standard
+// error than a pipe holds: the tool must go on draining it, and judge the
+// output it got once both pipes are at their end.
+TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
+  struct Case {
+    std::string_view desc;
+    std::string_view before_closing;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"after a complete output", R"([{"code":"B006"}])", {fragment(kBLine), summary(1), 0}},
+      {"halfway through the output",
+       R"([{"code":"B006"},)",
+       {"", "Could not read json from ruff.: unexpected end of output at line 1 column 18\n", 101}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    const std::string script = "printf '%s' '" + std::string(c.before_closing) +
+                               "'\n"
+                               "exec 1>&-\n"
+                               "head -c 1000000 /dev/zero | tr '\\0' w >&2\n"
+                               "echo 'still running' >&2\n";
+    expect_run(run_onramp_with(dir, script), c.expected);
+  }
+}
+
+// ruff exits while a child of its own still holds a pipe; the tool must read
+// on until that child closes it too, and then finish. The child waits until
+// ruff has exited (is a zombie, or gone) before it writes.
+TEST(Fault, ABackgroundChildOfRuffHoldsThePipeAfterRuffExits) {
+  const std::string wait_for_ruff_to_exit =
+      "while [ -e /proc/$$ ] && [ \"$(cut -d' ' -f3 /proc/$$/stat)\" != Z ]; do sleep 0.01; done";
+  struct Case {
+    std::string_view desc;
+    std::string script;
+    Expected expected;
+  };
+  const Case cases[] = {
+      {"the child writes the rest of the output",
+       "printf '[{\"code\":\"B006\"}'\n( " + wait_for_ruff_to_exit + "; printf ',{\"code\":\"E501\"}]' ) &\nexit 1",
+       {fragment(std::string(kBLine) + std::string(kELine)), summary(2), 0}},
+      {"the child holds only standard error and writes to it",
+       "echo '[]'\n( exec >/dev/null; " + wait_for_ruff_to_exit + "; echo 'late warning' >&2 ) &\nexit 0",
+       {fragment(""), std::string(kNoProblems) + std::string(kClosing), 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    expect_run(run_onramp_with(dir, c.script), c.expected);
+  }
+}
+
+// More than a gigabyte, generated as it is read: 63,161,284 records of 17
+// bytes ("{"code":"B006"},\n") and a last one. The tool reads it as it
+// streams, so its memory stays far below the output's size.
+TEST(Fault, AnOutputOfMoreThanAGigabyte) {
+  constexpr long kRecords = 63161284;
+  constexpr long kRecordBytes = 17;
+  static_assert(kRecords * kRecordBytes > (1L << 30));
+  const TempDir dir;
+  const std::string script = "printf '['\nyes '{\"code\":\"B006\"},' | head -c " +
+                             std::to_string(kRecords * kRecordBytes) + "\nprintf '{\"code\":\"E501\"}]'";
+  expect_run(run_onramp_with(dir, script),
+             {fragment(std::string(kBLine) + std::string(kELine)), summary(kRecords + 1), 0});
+
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  constexpr long kMaxResidentKiB = 256L * 1024;
+  EXPECT_LT(usage.ru_maxrss, kMaxResidentKiB) << "the largest child's peak memory, in KiB";
+}
+
+// Standard output is a file on a small file system that is full, or has room
+// for a part of the fragment only. The run fails, and the file is left as
+// empty as it was: no fragment, and no part of one that could be pasted.
+// The file system is a tmpfs mounted in a user and mount namespace of the
+// test's own, so no privilege is needed; without user namespaces the test
+// is skipped.
+TEST(Fault, StdoutIsAFileOnAFullDevice) {
+  {
+    const TempDir probe;
+    const RunResult can = onramp::testing::run_program(
+        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\"", probe.path().string()},
+        probe.path(), "/usr/bin:/bin");
+    if (can.exit_code != 0) {
+      GTEST_SKIP() << "no user namespaces here: " << can.err;
+    }
+  }
+  // A fragment of all 63 families, about 4.5 kB: more than the one free page.
+  std::string all_families = "[";
+  for (const Linter linter : LinterIter()) {
+    all_families.append(all_families.size() > 1 ? "," : "").append("[\"").append(display_form(linter)).append("100\"]");
+  }
+  all_families.append("]");
+  struct Case {
+    std::string_view desc;
+    std::string_view filler_bytes;  // what is written before the run, of 16 kB
+  };
+  const Case cases[] = {
+      {"no room at all", "1048576"},
+      {"room for a part of the fragment", "12288"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    dir.write("ruff-output.json", all_families);
+    dir.write_stand_in("cat ruff-output.json");
+    const std::filesystem::path mount = dir.path() / "small";
+    std::filesystem::create_directory(mount);
+    const std::string script =
+        "mount -t tmpfs -o size=16k tmpfs small || exit 77\n"
+        "head -c " +
+        std::string(c.filler_bytes) +
+        " /dev/zero > small/filler 2>/dev/null\n"
+        "\"$0\" > small/fragment.toml\n"
+        "status=$?\n"
+        "cp small/fragment.toml left-in-file\n"
+        "exit $status\n";
+    const RunResult result = onramp::testing::run_program(
+        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script, RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
+    expect_run(result, {"", "failed printing to stdout: No space left on device (os error 28, StorageFull)\n", 101});
+    EXPECT_EQ(read_file(dir.path() / "left-in-file"), "");
+  }
+}
+
+// Started with some of its standard descriptors closed, the tool behaves as
+// if they were /dev/null: what would go to a closed stream is lost, the run
+// still succeeds (or fails with its usual status), and ruff still gets
+// /dev/null as input and its own pipes as output. So nothing of the fragment
+// can reach ruff, which records what it was given.
+TEST(Fault, StartedWithStandardDescriptorsClosed) {
+  struct Case {
+    std::string_view desc;
+    std::string_view closing;
+    std::string_view ruff_stdout;
+    Expected expected;
+  };
+  const std::string problem = summary(1);
+  const Case cases[] = {
+      {"stdin", "<&-", R"([{"code":"B006"}])", {fragment(kBLine), problem, 0}},
+      {"stdout", ">&-", R"([{"code":"B006"}])", {"", problem, 0}},
+      {"stderr", "2>&-", R"([{"code":"B006"}])", {fragment(kBLine), "", 0}},
+      {"stdin and stdout", "<&- >&-", R"([{"code":"B006"}])", {"", problem, 0}},
+      {"all three", "<&- >&- 2>&-", R"([{"code":"B006"}])", {"", "", 0}},
+      {"stdout, and the run fails", ">&-", "", {"", std::string(kEmptyOutput), 101}},
+      {"stdin and stderr, and the run fails", "<&- 2>&-", R"([{"code":"X100"}])", {"", "", 101}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    dir.write("ruff-output.json", c.ruff_stdout);
+    dir.write_stand_in(
+        "for fd in 0 1 2; do readlink /proc/$$/fd/$fd | sed 's/:.*//' >> descriptors; done\n"
+        "cat > received-on-stdin\n"
+        "cat ruff-output.json");
+    const RunResult result =
+        onramp::testing::run_program({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.closing), RUFF_ONRAMP_BINARY},
+                                     dir.path(), path_with_tools(dir));
+    expect_run(result, c.expected);
+    EXPECT_EQ(read_file(dir.path() / "descriptors"), "/dev/null\npipe\npipe\n");
+    EXPECT_EQ(read_file(dir.path() / "received-on-stdin"), "");
+  }
+}
+
+}  // namespace
+}  // namespace onramp
