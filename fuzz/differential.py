@@ -268,8 +268,8 @@ def main():
                     with open(os.path.join(args.keep, name), "wb") as out:
                         out.write(data)
 
-    print("%d outputs: %d accepted and %d rejected by the intake" %
-          (args.count, verdict_counts["accepted"], verdict_counts["rejected"]))
+    print("seed %d, %d outputs: %d accepted and %d rejected by the intake" %
+          (args.seed, args.count, verdict_counts["accepted"], verdict_counts["rejected"]))
     for note, count in sorted(documented.items()):
         print("  %6d rejected by the intake only, as documented: %s" % (count, note))
     for name, data, got, expected, notes in disagreements[:20]:
