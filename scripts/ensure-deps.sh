@@ -6,8 +6,9 @@ set -eu
 packages="g++ cmake make libgtest-dev libbenchmark-dev libboost-json1.81-dev"
 # CI's further steps: fuzzers (clang and its sanitizer and libFuzzer
 # runtimes), valgrind, lint, the differential check (python3), and the
-# Debian package (dpkg-shlibdeps from dpkg-dev; groff checks the man page).
-packages="$packages clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind python3 dpkg-dev groff-base"
+# Debian package (dpkg-shlibdeps from dpkg-dev, and file, for its dependencies;
+# groff checks the man page).
+packages="$packages clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind python3 dpkg-dev file groff-base"
 
 missing=""
 for package in $packages; do
