@@ -78,8 +78,11 @@ void print(int fd, std::string_view stream, const std::vector<std::string>& line
 }  // namespace
 
 int main() {
-  // A reader that has gone shows up as a failed write, not as a signal.
+  // A reader that has gone, or a file size limit (ulimit -f) that a write
+  // would pass, shows up as a failed write, not as a signal that ends the
+  // run without its message and with part of the fragment written.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   reserve_standard_descriptors();
 
   const onramp::RuffFindings findings = onramp::read_ruff_findings();

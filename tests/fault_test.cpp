@@ -51,6 +51,16 @@ RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
   return onramp::testing::run_program({RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
 }
 
+// ruff's output with a code of every family: its fragment, of 63 family
+// lines, takes about 4.5 kB.
+std::string all_families_output() {
+  std::string output = "[";
+  for (const Linter linter : LinterIter()) {
+    output.append(output.size() > 1 ? "," : "").append("[\"").append(display_form(linter)).append("100\"]");
+  }
+  return output + "]";
+}
+
 struct Expected {
   std::string out;
   std::string err;
@@ -170,12 +180,7 @@ TEST(Fault, StdoutIsAFileOnAFullDevice) {
       GTEST_SKIP() << "no user namespaces here: " << can.err;
     }
   }
-  // A fragment of all 63 families, about 4.5 kB: more than the one free page.
-  std::string all_families = "[";
-  for (const Linter linter : LinterIter()) {
-    all_families.append(all_families.size() > 1 ? "," : "").append("[\"").append(display_form(linter)).append("100\"]");
-  }
-  all_families.append("]");
+  const std::string all_families = all_families_output();
   struct Case {
     std::string_view desc;
     std::string_view filler_bytes;  // what is written before the run, of 16 kB
@@ -204,6 +209,34 @@ TEST(Fault, StdoutIsAFileOnAFullDevice) {
         {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script, RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
     expect_run(result, {"", "failed printing to stdout: No space left on device (os error 28, StorageFull)\n", 101});
     EXPECT_EQ(read_file(dir.path() / "left-in-file"), "");
+  }
+}
+
+// Standard output is a file, and a file size limit (ulimit -f, in blocks of
+// 512 bytes) lets through none or a part of the fragment. The run fails with
+// its message, is not killed by SIGXFSZ, and leaves the file empty. The
+// limit is set for the tool alone, whose standard error goes through a pipe
+// (a pipe has no size limit) to the test's file.
+TEST(Fault, StdoutIsAFileBeyondTheFileSizeLimit) {
+  struct Case {
+    std::string_view desc;
+    std::string_view blocks;
+  };
+  const Case cases[] = {
+      {"no room at all", "0"},
+      {"room for a part of the fragment", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    dir.write("ruff-output.json", all_families_output());
+    dir.write_stand_in("cat ruff-output.json");
+    const std::string script =
+        "set -o pipefail; (ulimit -f " + std::string(c.blocks) + " && exec \"$0\" > fragment.toml) 2>&1 | cat >&2";
+    const RunResult result =
+        onramp::testing::run_program({"/bin/bash", "-c", script, RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
+    expect_run(result, {"", "failed printing to stdout: File too large (os error 27, FileTooLarge)\n", 101});
+    EXPECT_EQ(read_file(dir.path() / "fragment.toml"), "");
   }
 }
 
