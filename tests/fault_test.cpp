@@ -92,9 +92,10 @@ TEST(Fault, RuffEndsBeforeWritingAnything) {
   }
 }
 
-// ruff has closed its standard output but still writes far more to standard
-// error than a pipe holds: the tool must go on draining it, and judge the
-// output it got once both pipes are at their end.
+// ruff has closed its standard output but still writes more to standard
+// error than a pipe holds, even one enlarged to the usual 1 MiB maximum: the
+// tool must go on draining it, and judge the output it got once both pipes
+// are at their end.
 TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
   struct Case {
     std::string_view desc;
@@ -113,7 +114,7 @@ TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
     const std::string script = "printf '%s' '" + std::string(c.before_closing) +
                                "'\n"
                                "exec 1>&-\n"
-                               "head -c 1000000 /dev/zero | tr '\\0' w >&2\n"
+                               "head -c 4000000 /dev/zero | tr '\\0' w >&2\n"
                                "echo 'still running' >&2\n";
     expect_run(run_onramp_with(dir, script), c.expected);
   }
