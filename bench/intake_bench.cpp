@@ -155,7 +155,7 @@ void BM_BoostNullHandler(benchmark::State& state) {
 void sizes_and_chunks(benchmark::internal::Benchmark* bench) {
   bench->ArgNames({"MiB", "chunk"});
   for (const std::int64_t mib : {1, 10, 100}) {
-    for (const std::int64_t chunk : {64 * kKiB, 128 * kKiB, std::int64_t{0}}) {
+    for (const std::int64_t chunk : {64 * kKiB, 128 * kKiB, 1024 * kKiB, std::int64_t{0}}) {
       bench->Args({mib, chunk});
     }
   }

@@ -8,7 +8,11 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
@@ -69,11 +73,32 @@ class FileActions {
   posix_spawn_file_actions_t actions_{};
 };
 
-constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
+// ruff's output can run to hundreds of megabytes. With the default 64 KiB
+// pipe every read returns at most 64 KiB and ruff blocks as soon as we stop
+// reading, so the run pays a system call and two context switches per
+// 64 KiB. A 1 MiB pipe (the most an unprivileged process may ask for by
+// default) and reads of as much let ruff write ahead.
+constexpr std::size_t kReadBufferSize = std::size_t{1024} * 1024;
+constexpr int kPipeSize = 1024 * 1024;
 
-// Reads whichever pipe is ready until both have reached end-of-file.
-std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
-  std::vector<char> buffer(kReadBufferSize);
+// Asks for a bigger pipe; keeping the default size is fine when that fails.
+void enlarge_pipe(const Fd& fd) {
+#ifdef F_SETPIPE_SZ
+  (void)::fcntl(fd.get(), F_SETPIPE_SZ, kPipeSize);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+#else
+  (void)fd;
+#endif
+}
+
+constexpr std::size_t kStdout = 0;
+constexpr std::size_t kStderr = 1;
+
+// Reads whichever pipe is ready until both have reached end-of-file. Each
+// read goes into a buffer from `buffers.acquire()`; what was read is handed
+// on with `buffers.deliver(stream, data, size)`, and a buffer a read did not
+// fill is given back with `buffers.release(data)`.
+template <typename Buffers>
+std::optional<ProcessError> read_pipes(Fd& out, Fd& err, Buffers& buffers) {
   std::array<pollfd, 2> polled = {pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
   std::array<Fd*, 2> owners = {&out, &err};
   int open_pipes = 2;
@@ -88,7 +113,11 @@ std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
       if (polled[i].fd < 0 || polled[i].revents == 0) {
         continue;
       }
-      const ssize_t got = ::read(polled[i].fd, buffer.data(), buffer.size());
+      char* const buffer = buffers.acquire();
+      const ssize_t got = ::read(polled[i].fd, buffer, kReadBufferSize);
+      if (got <= 0) {
+        buffers.release(buffer);
+      }
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) {
           continue;
@@ -101,15 +130,128 @@ std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
         --open_pipes;
         continue;
       }
-      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
-      if (i == 0) {
-        sink.on_stdout(chunk);
-      } else {
-        sink.on_stderr(chunk);
-      }
+      buffers.deliver(i, buffer, static_cast<std::size_t>(got));
     }
   }
   return std::nullopt;
+}
+
+void deliver_to(OutputSink& sink, std::size_t stream, std::string_view chunk) {
+  if (stream == kStdout) {
+    sink.on_stdout(chunk);
+  } else {
+    sink.on_stderr(chunk);
+  }
+}
+
+// One buffer, handed straight to the sink: reading waits while the sink works.
+class DirectBuffer {
+ public:
+  explicit DirectBuffer(OutputSink& sink) : sink_(sink), buffer_(kReadBufferSize) {}
+  char* acquire() { return buffer_.data(); }
+  void release(char* /*buffer*/) {}
+  void deliver(std::size_t stream, char* buffer, std::size_t size) { deliver_to(sink_, stream, {buffer, size}); }
+
+ private:
+  OutputSink& sink_;
+  std::vector<char> buffer_;
+};
+
+// A few buffers passed between a thread that reads the pipes and the calling
+// thread, which gives their contents to the sink in the order they were read:
+// while the sink parses one chunk, the next ones are already being read.
+// Memory stays at kBuffers buffers however much is read.
+class Relay {
+ public:
+  Relay() {
+    for (std::size_t i = 0; i < kBuffers; ++i) {
+      buffers_[i].resize(kReadBufferSize);
+      free_[i] = buffers_[i].data();
+    }
+    free_count_ = kBuffers;
+  }
+
+  // Reading thread.
+  char* acquire() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return free_count_ > 0; });
+    return free_[--free_count_];
+  }
+  void release(char* buffer) {
+    const std::lock_guard lock(mutex_);
+    free_[free_count_++] = buffer;
+    changed_.notify_all();
+  }
+  void deliver(std::size_t stream, char* buffer, std::size_t size) {
+    const std::lock_guard lock(mutex_);
+    filled_[(first_filled_ + filled_count_) % kBuffers] = Chunk{stream, buffer, size};
+    ++filled_count_;
+    changed_.notify_all();
+  }
+  void finish(std::optional<ProcessError> failure) {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // Calling thread: gives each chunk to the sink until the reading thread has
+  // finished, and returns how it finished. After a failure the chunks still
+  // waiting are dropped, as the run has failed anyway.
+  std::optional<ProcessError> pass_on(OutputSink& sink) {
+    while (true) {
+      Chunk chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return filled_count_ > 0 || finished_; });
+        if (failure_ || filled_count_ == 0) {
+          return failure_;
+        }
+        chunk = filled_[first_filled_];
+        first_filled_ = (first_filled_ + 1) % kBuffers;
+        --filled_count_;
+      }
+      deliver_to(sink, chunk.stream, {chunk.data, chunk.size});
+      release(chunk.data);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBuffers = 3;
+
+  struct Chunk {
+    std::size_t stream = kStdout;
+    char* data = nullptr;
+    std::size_t size = 0;
+  };
+
+  std::array<std::vector<char>, kBuffers> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<char*, kBuffers> free_{};
+  std::size_t free_count_ = 0;
+  std::array<Chunk, kBuffers> filled_{};  // a ring, oldest at first_filled_
+  std::size_t first_filled_ = 0;
+  std::size_t filled_count_ = 0;
+  bool finished_ = false;
+  std::optional<ProcessError> failure_;
+};
+
+// Drains both pipes until end-of-file, reading on a second thread so that
+// reading and the sink's work overlap. Without a thread to be had, the pipes
+// are read on the calling thread.
+std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
+  Relay relay;
+  std::thread reader;
+  try {
+    reader = std::thread([&] { relay.finish(read_pipes(out, err, relay)); });
+  } catch (const std::system_error&) {
+    DirectBuffer direct(sink);
+    return read_pipes(out, err, direct);
+  }
+  std::optional<ProcessError> failure = relay.pass_on(sink);
+  reader.join();
+  return failure;
 }
 
 Expected<int, ProcessError> wait_for(pid_t pid) {
@@ -133,6 +275,7 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   if (!err) {
     return Unexpected{err.error()};
   }
+  enlarge_pipe(out->read_end);
 
   // Both pipes are close-on-exec; dup2 onto 1 and 2 clears that flag for the
   // child's copies only, so nothing else of ours reaches the child.
