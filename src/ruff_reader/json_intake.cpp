@@ -531,8 +531,14 @@ RuffJsonIntake::RuffJsonIntake(CodeTally& tally) : impl_(std::make_unique<Impl>(
 RuffJsonIntake::~RuffJsonIntake() = default;
 
 void RuffJsonIntake::feed(std::string_view chunk) {
-  if (!chunk.empty()) {
-    impl_->feed(chunk, true);
+  // Each piece is parsed and then scanned for newlines; pieces of 64 KiB are
+  // still in the CPU's cache for the second pass, a 1 MiB read is not. The
+  // verdict does not depend on where the output is cut.
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  while (!chunk.empty()) {
+    const std::size_t piece = std::min(chunk.size(), kPiece);
+    impl_->feed(chunk.substr(0, piece), true);
+    chunk.remove_prefix(piece);
   }
 }
 
