@@ -77,7 +77,7 @@ void in_chunks(std::string_view output, std::size_t chunk, Feed&& feed) {
   }
 }
 
-void BM_Intake(benchmark::State& state) {
+void intake(benchmark::State& state) {
   const std::string& output = ruff_output(state.range(0));
   const auto chunk = static_cast<std::size_t>(state.range(1));
   std::size_t distinct = 0;
@@ -134,7 +134,7 @@ json::parse_options intake_like_options() {
   return options;
 }
 
-void BM_BoostNullHandler(benchmark::State& state) {
+void boost_null_handler(benchmark::State& state) {
   const std::string& output = ruff_output(state.range(0));
   const auto chunk = static_cast<std::size_t>(state.range(1));
   for (auto _ : state) {
@@ -162,12 +162,12 @@ void sizes_and_chunks(benchmark::internal::Benchmark* bench) {
   bench->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Intake)->Apply(sizes_and_chunks);
-BENCHMARK(BM_BoostNullHandler)->Apply(sizes_and_chunks);
+BENCHMARK(intake)->Name("BM_Intake")->Apply(sizes_and_chunks);
+BENCHMARK(boost_null_handler)->Name("BM_BoostNullHandler")->Apply(sizes_and_chunks);
 
 // Counting alone: the distinct-code table's cost per diagnostic, on the mix
 // of codes the 10 MiB output holds.
-void BM_CodeTallyAdd(benchmark::State& state) {
+void code_tally_add(benchmark::State& state) {
   std::vector<onramp::RuffSparseJson> records;
   {
     onramp::CodeTally tally;
@@ -193,7 +193,7 @@ void BM_CodeTallyAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.size()));
 }
-BENCHMARK(BM_CodeTallyAdd);
+BENCHMARK(code_tally_add)->Name("BM_CodeTallyAdd");
 
 }  // namespace
 

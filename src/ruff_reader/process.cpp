@@ -90,8 +90,7 @@ void enlarge_pipe(const Fd& fd) {
 #endif
 }
 
-constexpr std::size_t kStdout = 0;
-constexpr std::size_t kStderr = 1;
+constexpr std::size_t kStdout = 0;  // the stream index of standard output; 1 is standard error
 
 // Reads whichever pipe is ready until both have reached end-of-file. Each
 // read goes into a buffer from `buffers.acquire()`; what was read is handed
