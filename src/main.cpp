@@ -2,7 +2,6 @@
 // rule selected and prints the [tool.ruff] fragment that ignores the rule
 // families failing today. Arguments are ignored.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,43 +32,9 @@ void reserve_standard_descriptors() {
   }
 }
 
-// The size of a regular file that is being written at its end, so that what
-// a failed print wrote can be taken back: on a nearly full disk the first
-// lines of the fragment go through and a later one does not, and the run
-// must not leave a partial fragment behind that looks like a whole one. A
-// file written anywhere but at its end, or anything that is not a regular
-// file, is left alone.
-class FileRollback {
- public:
-  explicit FileRollback(int fd) : fd_(fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      return;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-    // With O_APPEND every write goes to the end, whatever the offset says.
-    const off_t at = (flags >= 0 && (flags & O_APPEND) != 0) ? status.st_size : ::lseek(fd, 0, SEEK_CUR);
-    if (at == status.st_size) {
-      size_ = status.st_size;
-    }
-  }
-
-  void roll_back() const {
-    if (size_ && ::ftruncate(fd_, *size_) == 0) {
-      (void)::lseek(fd_, *size_, SEEK_SET);
-    }
-  }
-
- private:
-  int fd_;
-  std::optional<off_t> size_;
-};
-
 void print(int fd, std::string_view stream, const std::vector<std::string>& lines) {
-  const FileRollback rollback(fd);
   for (const std::string& line : lines) {
     if (const std::optional<onramp::OsError> error = onramp::write_all(fd, line)) {
-      rollback.roll_back();
       onramp::exit_with_failure("failed printing to " + std::string(stream), error->describe());
     }
   }
@@ -79,8 +44,8 @@ void print(int fd, std::string_view stream, const std::vector<std::string>& line
 
 int main() {
   // A reader that has gone, or a file size limit (ulimit -f) that a write
-  // would pass, shows up as a failed write, not as a signal that ends the
-  // run without its message and with part of the fragment written.
+  // would pass, shows up as a failed write with its message, not as a signal
+  // that ends the run without one.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   reserve_standard_descriptors();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linter.hpp"
+#include "report.hpp"
 #include "support.hpp"
 
 namespace onramp {
@@ -165,9 +166,25 @@ TEST(Fault, AnOutputOfMoreThanAGigabyte) {
   EXPECT_LT(usage.ru_maxrss, kMaxResidentKiB) << "the largest child's peak memory, in KiB";
 }
 
+// What a run that failed part way through printing left in its file: the
+// lines it wrote stay written, so the file holds the start of the fragment
+// (without its closing "]"), or nothing when there was no room at all.
+void expect_start_of_fragment(const std::string& left, bool some_room) {
+  LinterSet all;
+  for (const Linter linter : LinterIter()) {
+    all.insert(linter);
+  }
+  std::string whole;
+  for (const std::string& line : fragment_lines(all)) {
+    whole += line;
+  }
+  EXPECT_EQ(whole.substr(0, left.size()), left);
+  EXPECT_LT(left.size(), whole.size());
+  EXPECT_EQ(left.empty(), !some_room) << left.size() << " bytes left";
+}
+
 // Standard output is a file on a small file system that is full, or has room
-// for a part of the fragment only. The run fails, and the file is left as
-// empty as it was: no fragment, and no part of one that could be pasted.
+// for a part of the fragment only. The run fails with its message.
 // The file system is a tmpfs mounted in a user and mount namespace of the
 // test's own, so no privilege is needed; without user namespaces the test
 // is skipped.
@@ -185,10 +202,11 @@ TEST(Fault, StdoutIsAFileOnAFullDevice) {
   struct Case {
     std::string_view desc;
     std::string_view filler_bytes;  // what is written before the run, of 16 kB
+    bool some_room;
   };
   const Case cases[] = {
-      {"no room at all", "1048576"},
-      {"room for a part of the fragment", "12288"},
+      {"no room at all", "1048576", false},
+      {"room for a part of the fragment", "12288", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
@@ -209,23 +227,24 @@ TEST(Fault, StdoutIsAFileOnAFullDevice) {
     const RunResult result = onramp::testing::run_program(
         {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script, RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
     expect_run(result, {"", "failed printing to stdout: No space left on device (os error 28, StorageFull)\n", 101});
-    EXPECT_EQ(read_file(dir.path() / "left-in-file"), "");
+    expect_start_of_fragment(read_file(dir.path() / "left-in-file"), c.some_room);
   }
 }
 
 // Standard output is a file, and a file size limit (ulimit -f, in blocks of
 // 512 bytes) lets through none or a part of the fragment. The run fails with
-// its message, is not killed by SIGXFSZ, and leaves the file empty. The
+// its message and is not killed by SIGXFSZ. The
 // limit is set for the tool alone, whose standard error goes through a pipe
 // (a pipe has no size limit) to the test's file.
 TEST(Fault, StdoutIsAFileBeyondTheFileSizeLimit) {
   struct Case {
     std::string_view desc;
     std::string_view blocks;
+    bool some_room;
   };
   const Case cases[] = {
-      {"no room at all", "0"},
-      {"room for a part of the fragment", "2"},
+      {"no room at all", "0", false},
+      {"room for a part of the fragment", "2", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
@@ -237,7 +256,7 @@ TEST(Fault, StdoutIsAFileBeyondTheFileSizeLimit) {
     const RunResult result =
         onramp::testing::run_program({"/bin/bash", "-c", script, RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
     expect_run(result, {"", "failed printing to stdout: File too large (os error 27, FileTooLarge)\n", 101});
-    EXPECT_EQ(read_file(dir.path() / "fragment.toml"), "");
+    expect_start_of_fragment(read_file(dir.path() / "fragment.toml"), c.some_room);
   }
 }
 
