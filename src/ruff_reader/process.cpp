@@ -74,11 +74,11 @@ class FileActions {
 };
 
 // ruff's output can run to hundreds of megabytes. With the default 64 KiB
-// pipe every read returns at most 64 KiB and ruff blocks as soon as we stop
-// reading, so the run pays a system call and two context switches per
-// 64 KiB. A 1 MiB pipe (the most an unprivileged process may ask for by
-// default) and reads of as much let ruff write ahead.
-constexpr std::size_t kReadBufferSize = std::size_t{1024} * 1024;
+// pipe ruff blocks whenever we fall 64 KiB behind; a 1 MiB pipe (the most an
+// unprivileged process may ask for by default) lets it write further ahead.
+// Reads stay at 128 KiB: a chunk that size is still in the cache of the core
+// that parses it (with 1 MiB reads the whole run took about 10 % longer).
+constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
 constexpr int kPipeSize = 1024 * 1024;
 
 // Asks for a bigger pipe; keeping the default size is fine when that fails.
@@ -156,10 +156,10 @@ class DirectBuffer {
   std::vector<char> buffer_;
 };
 
-// A few buffers passed between a thread that reads the pipes and the calling
+// Buffers passed between a thread that reads the pipes and the calling
 // thread, which gives their contents to the sink in the order they were read:
 // while the sink parses one chunk, the next ones are already being read.
-// Memory stays at kBuffers buffers however much is read.
+// Memory stays at kBuffers buffers (2 MiB) however much is read.
 class Relay {
  public:
   Relay() {
@@ -216,7 +216,7 @@ class Relay {
   }
 
  private:
-  static constexpr std::size_t kBuffers = 3;
+  static constexpr std::size_t kBuffers = 16;
 
   struct Chunk {
     std::size_t stream = kStdout;
