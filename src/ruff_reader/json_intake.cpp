@@ -29,6 +29,14 @@ constexpr bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c ==
 
 std::string_view as_std(json::string_view text) { return {text.data(), text.size()}; }
 
+bool is_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) {
+    seen |= static_cast<unsigned char>(c);
+  }
+  return seen < 0x80;
+}
+
 // What kind of value was found where another was expected, for messages.
 enum class Found : std::uint8_t { Object, Array, String, Number, True, False, Null };
 
@@ -218,7 +226,8 @@ class RecordHandler {
 
   [[gnu::noinline]] void end_record() {
     depth_ = kInTop;
-    if (!is_valid_utf8(record_.code)) {
+    // Codes are ASCII; only a code that is not needs the full check.
+    if (!is_ascii(record_.code) && !is_valid_utf8(record_.code)) {
       record_.code = repair_utf8(record_.code);
     }
     tally_.add(record_);

@@ -36,6 +36,19 @@ std::uint64_t tail_word(const char* bytes, std::size_t size) {
   return byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
 }
 
+// Whether two codes of `size` bytes each are the same. Codes of up to eight
+// bytes, nearly all of them, are compared as one word each, without a call.
+bool same_bytes(const char* left, const char* right, std::size_t size) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (size == 0) {
+    return true;
+  }
+  if (size <= kWord) {
+    return tail_word(left, size) == tail_word(right, size);
+  }
+  return std::memcmp(left, right, size) == 0;
+}
+
 }  // namespace
 
 std::uint64_t CodeTally::hash_of(std::string_view code) {
@@ -86,7 +99,8 @@ void CodeTally::add(const RuffSparseJson& record) {
   while (slots_[at].entry != kEmpty) {
     if (slots_[at].hash == hash) {
       Entry& entry = entries_[slots_[at].entry];
-      if (entry.code == record.code) {
+      if (entry.code.size() == record.code.size() &&
+          same_bytes(entry.code.data(), record.code.data(), record.code.size())) {
         ++entry.count;
         return;
       }
