@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -22,8 +23,6 @@ namespace json = boost::json;
 // Far deeper than ruff ever nests, and shallow enough for the parser's
 // recursion on the C stack.
 constexpr std::size_t kMaxDepth = 1000;
-
-constexpr std::string_view kEndOfInput = "";
 
 constexpr bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -75,6 +74,18 @@ class RecordHandler {
   [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
   [[nodiscard]] bool document_ended() const { return document_ended_; }
 
+  // Whether the parser, stopped with `previous` as the last byte before it
+  // that is not whitespace ('\0' for none), was about to read a value.
+  [[nodiscard]] bool expects_value_after(char previous) const {
+    switch (previous) {
+      case '\0': return depth_ == kTop;
+      case '[':
+      case ':': return true;
+      case ',': return in_array_[depth_];
+      default: return false;
+    }
+  }
+
   bool on_document_begin(json::error_code& /*ec*/) { return true; }
   bool on_document_end(json::error_code& /*ec*/) {
     document_ended_ = true;
@@ -82,6 +93,7 @@ class RecordHandler {
   }
 
   bool on_array_begin(json::error_code& ec) {
+    in_array_[std::min(depth_ + 1, kMaxDepth)] = true;
     switch (depth_) {
       case kTop: depth_ = kInTop; return true;
       case kInTop: begin_record(Record::Positional); return true;
@@ -108,6 +120,7 @@ class RecordHandler {
   }
 
   bool on_object_begin(json::error_code& ec) {
+    in_array_[std::min(depth_ + 1, kMaxDepth)] = false;
     switch (depth_) {
       case kTop: return reject_top(Found::Object, ec);
       case kInTop: begin_record(Record::Object); return true;
@@ -305,6 +318,7 @@ class RecordHandler {
 
   CodeTally& tally_;
   std::size_t depth_ = kTop;
+  std::bitset<kMaxDepth + 1> in_array_;  // at each depth, whether the container there is an array
   Record record_kind_ = Record::Object;
   RuffSparseJson record_;
   bool have_code_ = false;
@@ -414,8 +428,57 @@ std::string JsonError::describe() const {
   return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
+// The parser reads a \u escape (or a surrogate pair of them) in one step
+// when more than ten bytes follow its 'u' in the chunk at hand, and byte by
+// byte otherwise, and the two ways name different positions, and at times
+// different errors, for a bad escape. A chunk is therefore never handed to
+// the parser with a backslash among its last kEscapeReach - 1 bytes: from
+// that backslash on, the bytes wait for the next chunk (or the end of the
+// output). A pair's second escape may start within reach of the first's
+// end, so the cut moves back until no backslash before it is within reach.
+// Past kMostHeld bytes, which no output of ruff's comes near (a run of
+// backslashes, each within reach of the next), the chunk goes as it is.
+constexpr std::size_t kEscapeReach = 12;
+constexpr std::size_t kMostHeld = 4096;
+
 struct RuffJsonIntake::Impl {
   explicit Impl(CodeTally& tally) : parser(parser_options(), tally) {}
+
+  // Hands `chunk` to the parser, holding back a possible escape at its end.
+  void feed_holding(std::string_view chunk) {
+    if (error) {
+      return;
+    }
+    std::string joined;
+    if (!held.empty()) {
+      joined = std::move(held);
+      joined.append(chunk);
+      held.clear();
+      chunk = joined;
+    }
+    std::size_t cut = chunk.size();
+    for (;;) {
+      const std::size_t reach_start = cut >= kEscapeReach ? cut - kEscapeReach + 1 : 0;
+      const std::size_t backslash = chunk.substr(0, cut).find('\\', reach_start);
+      if (backslash == std::string_view::npos) {
+        break;
+      }
+      cut = backslash;
+    }
+    if (chunk.size() - cut <= kMostHeld) {
+      held.assign(chunk.substr(cut));
+      chunk = chunk.substr(0, cut);
+    }
+    if (!chunk.empty()) {
+      feed(chunk, true);
+    }
+  }
+
+  void finish() {
+    const std::string rest = std::move(held);
+    held.clear();
+    feed(rest, false);
+  }
 
   void feed(std::string_view chunk, bool more) {
     if (error) {
@@ -426,6 +489,7 @@ struct RuffJsonIntake::Impl {
       json::error_code ec;
       consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
       if (ec) {
+        consumed = literal_mismatch(ec, chunk, consumed);
         fail(chunk, problem_offset(chunk, consumed), parser_message(ec, chunk, consumed));
         return;
       }
@@ -484,6 +548,32 @@ struct RuffJsonIntake::Impl {
     return ec.message();
   }
 
+  // A literal (true, false, null) that does not match is reported by the
+  // parser at its first byte when the whole literal's length is in the chunk
+  // at hand, and at the first byte that differs when the chunk ends sooner.
+  // So that the position does not depend on how the output was cut, both
+  // name the first byte that differs.
+  [[nodiscard]] std::size_t literal_mismatch(const json::error_code& ec, std::string_view chunk,
+                                             std::size_t stopped) const {
+    if (ec != json::error::syntax || stopped >= chunk.size()) {
+      return stopped;
+    }
+    std::string_view literal;
+    switch (chunk[stopped]) {
+      case 't': literal = "true"; break;
+      case 'f': literal = "false"; break;
+      case 'n': literal = "null"; break;
+      default: return stopped;
+    }
+    if (chunk.size() - stopped < literal.size() ||
+        !parser.handler().expects_value_after(previous_significant(chunk, stopped))) {
+      return stopped;
+    }
+    const std::string_view here = chunk.substr(stopped, literal.size());
+    const auto differs = std::mismatch(literal.begin(), literal.end(), here.begin()).first;
+    return stopped + static_cast<std::size_t>(differs - literal.begin());
+  }
+
   // The last non-whitespace byte before `offset`, looking back into earlier chunks.
   [[nodiscard]] char previous_significant(std::string_view chunk, std::size_t offset) const {
     for (std::size_t i = offset; i > 0; --i) {
@@ -533,6 +623,7 @@ struct RuffJsonIntake::Impl {
   std::size_t total_bytes = 0;
   char last_significant = '\0';
   std::optional<JsonError> error;
+  std::string held;  // the end of the last chunk, from a backslash on
 };
 
 RuffJsonIntake::RuffJsonIntake(CodeTally& tally) : impl_(std::make_unique<Impl>(tally)) {}
@@ -546,13 +637,13 @@ void RuffJsonIntake::feed(std::string_view chunk) {
   constexpr std::size_t kPiece = std::size_t{64} * 1024;
   while (!chunk.empty()) {
     const std::size_t piece = std::min(chunk.size(), kPiece);
-    impl_->feed(chunk.substr(0, piece), true);
+    impl_->feed_holding(chunk.substr(0, piece));
     chunk.remove_prefix(piece);
   }
 }
 
 std::optional<JsonError> RuffJsonIntake::finish() {
-  impl_->feed(kEndOfInput, false);
+  impl_->finish();
   return impl_->error;
 }
 

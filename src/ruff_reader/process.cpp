@@ -8,12 +8,10 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
+#include <csignal>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
+#include <vector>
 
 extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
 
@@ -76,9 +74,9 @@ class FileActions {
 // ruff's output can run to hundreds of megabytes. With the default 64 KiB
 // pipe ruff blocks whenever we fall 64 KiB behind; a 1 MiB pipe (the most an
 // unprivileged process may ask for by default) lets it write further ahead.
-// Reads stay at 128 KiB: a chunk that size is still in the cache of the core
-// that parses it (with 1 MiB reads the whole run took about 10 % longer).
-constexpr std::size_t kReadBufferSize = std::size_t{128} * 1024;
+// Reads of 256 KiB: from 256 KiB to 1 MiB a whole run took the same time,
+// 128 KiB took about 3 % longer.
+constexpr std::size_t kReadBufferSize = std::size_t{256} * 1024;
 constexpr int kPipeSize = 1024 * 1024;
 
 // Asks for a bigger pipe; keeping the default size is fine when that fails.
@@ -90,14 +88,12 @@ void enlarge_pipe(const Fd& fd) {
 #endif
 }
 
-constexpr std::size_t kStdout = 0;  // the stream index of standard output; 1 is standard error
-
-// Reads whichever pipe is ready until both have reached end-of-file. Each
-// read goes into a buffer from `buffers.acquire()`; what was read is handed
-// on with `buffers.deliver(stream, data, size)`, and a buffer a read did not
-// fill is given back with `buffers.release(data)`.
-template <typename Buffers>
-std::optional<ProcessError> read_pipes(Fd& out, Fd& err, Buffers& buffers) {
+// Reads whichever pipe is ready until both have reached end-of-file, and
+// hands each piece to the sink as soon as it is read. Everything happens on
+// the calling thread: parsing one piece while ruff writes the next into the
+// pipe is all the overlap there is.
+std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
+  std::vector<char> buffer(kReadBufferSize);
   std::array<pollfd, 2> polled = {pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
   std::array<Fd*, 2> owners = {&out, &err};
   int open_pipes = 2;
@@ -112,11 +108,7 @@ std::optional<ProcessError> read_pipes(Fd& out, Fd& err, Buffers& buffers) {
       if (polled[i].fd < 0 || polled[i].revents == 0) {
         continue;
       }
-      char* const buffer = buffers.acquire();
-      const ssize_t got = ::read(polled[i].fd, buffer, kReadBufferSize);
-      if (got <= 0) {
-        buffers.release(buffer);
-      }
+      const ssize_t got = ::read(polled[i].fd, buffer.data(), buffer.size());
       if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) {
           continue;
@@ -129,129 +121,41 @@ std::optional<ProcessError> read_pipes(Fd& out, Fd& err, Buffers& buffers) {
         --open_pipes;
         continue;
       }
-      buffers.deliver(i, buffer, static_cast<std::size_t>(got));
+      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+      if (i == 0) {
+        sink.on_stdout(chunk);
+      } else {
+        sink.on_stderr(chunk);
+      }
     }
   }
   return std::nullopt;
 }
 
-void deliver_to(OutputSink& sink, std::size_t stream, std::string_view chunk) {
-  if (stream == kStdout) {
-    sink.on_stdout(chunk);
-  } else {
-    sink.on_stderr(chunk);
-  }
-}
-
-// One buffer, handed straight to the sink: reading waits while the sink works.
-class DirectBuffer {
+// This program ignores SIGPIPE and SIGXFSZ so that a failed write is an
+// error it can report, and an ignored signal stays ignored across exec. ruff
+// is started with their default actions, as it would be from a shell.
+class SpawnAttributes {
  public:
-  explicit DirectBuffer(OutputSink& sink) : sink_(sink), buffer_(kReadBufferSize) {}
-  char* acquire() { return buffer_.data(); }
-  void release(char* /*buffer*/) {}
-  void deliver(std::size_t stream, char* buffer, std::size_t size) { deliver_to(sink_, stream, {buffer, size}); }
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+
+  int reset_signals() {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    const int set = ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    return set != 0 ? set : ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+  }
+
+  posix_spawnattr_t* get() { return &attributes_; }
 
  private:
-  OutputSink& sink_;
-  std::vector<char> buffer_;
+  posix_spawnattr_t attributes_{};
 };
-
-// Buffers passed between a thread that reads the pipes and the calling
-// thread, which gives their contents to the sink in the order they were read:
-// while the sink parses one chunk, the next ones are already being read.
-// Memory stays at kBuffers buffers (2 MiB) however much is read.
-class Relay {
- public:
-  Relay() {
-    for (std::size_t i = 0; i < kBuffers; ++i) {
-      buffers_[i].resize(kReadBufferSize);
-      free_[i] = buffers_[i].data();
-    }
-    free_count_ = kBuffers;
-  }
-
-  // Reading thread.
-  char* acquire() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return free_count_ > 0; });
-    return free_[--free_count_];
-  }
-  void release(char* buffer) {
-    const std::lock_guard lock(mutex_);
-    free_[free_count_++] = buffer;
-    changed_.notify_all();
-  }
-  void deliver(std::size_t stream, char* buffer, std::size_t size) {
-    const std::lock_guard lock(mutex_);
-    filled_[(first_filled_ + filled_count_) % kBuffers] = Chunk{stream, buffer, size};
-    ++filled_count_;
-    changed_.notify_all();
-  }
-  void finish(std::optional<ProcessError> failure) {
-    const std::lock_guard lock(mutex_);
-    failure_ = std::move(failure);
-    finished_ = true;
-    changed_.notify_all();
-  }
-
-  // Calling thread: gives each chunk to the sink until the reading thread has
-  // finished, and returns how it finished. After a failure the chunks still
-  // waiting are dropped, as the run has failed anyway.
-  std::optional<ProcessError> pass_on(OutputSink& sink) {
-    while (true) {
-      Chunk chunk;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return filled_count_ > 0 || finished_; });
-        if (failure_ || filled_count_ == 0) {
-          return failure_;
-        }
-        chunk = filled_[first_filled_];
-        first_filled_ = (first_filled_ + 1) % kBuffers;
-        --filled_count_;
-      }
-      deliver_to(sink, chunk.stream, {chunk.data, chunk.size});
-      release(chunk.data);
-    }
-  }
-
- private:
-  static constexpr std::size_t kBuffers = 16;
-
-  struct Chunk {
-    std::size_t stream = kStdout;
-    char* data = nullptr;
-    std::size_t size = 0;
-  };
-
-  std::array<std::vector<char>, kBuffers> buffers_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::array<char*, kBuffers> free_{};
-  std::size_t free_count_ = 0;
-  std::array<Chunk, kBuffers> filled_{};  // a ring, oldest at first_filled_
-  std::size_t first_filled_ = 0;
-  std::size_t filled_count_ = 0;
-  bool finished_ = false;
-  std::optional<ProcessError> failure_;
-};
-
-// Drains both pipes until end-of-file, reading on a second thread so that
-// reading and the sink's work overlap. Without a thread to be had, the pipes
-// are read on the calling thread.
-std::optional<ProcessError> drain(Fd& out, Fd& err, OutputSink& sink) {
-  Relay relay;
-  std::thread reader;
-  try {
-    reader = std::thread([&] { relay.finish(read_pipes(out, err, relay)); });
-  } catch (const std::system_error&) {
-    DirectBuffer direct(sink);
-    return read_pipes(out, err, direct);
-  }
-  std::optional<ProcessError> failure = relay.pass_on(sink);
-  reader.join();
-  return failure;
-}
 
 Expected<int, ProcessError> wait_for(pid_t pid) {
   int status = 0;
@@ -289,6 +193,10 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   if (setup != 0) {
     return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawn_file_actions", OsError{setup}}};
   }
+  SpawnAttributes attributes;
+  if (const int set = attributes.reset_signals(); set != 0) {
+    return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawnattr", OsError{set}}};
+  }
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -298,7 +206,7 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   args.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+  const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
   if (spawned != 0) {
     return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawnp", OsError{spawned}}};
   }

@@ -1,9 +1,7 @@
 // Runs one child process with its output captured. The child's standard input
 // is /dev/null; its standard output and standard error are drained together
-// until both reach end-of-file, and only then is the child waited for. The
-// pipes are read on a helper thread, a few chunks ahead, while the sink is
-// called on the calling thread, in the order the chunks were read. This
-// module reports what went wrong and never ends the run.
+// from the calling thread until both reach end-of-file, and only then is the
+// child waited for. This module reports what went wrong and never ends the run.
 #pragma once
 
 #include <string>
@@ -15,8 +13,7 @@
 
 namespace onramp {
 
-// Receives the child's output as it arrives, in pieces of any size, always on
-// the thread that called run_captured.
+// Receives the child's output as it arrives, in pieces of any size.
 class OutputSink {
  public:
   OutputSink() = default;
