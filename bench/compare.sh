@@ -31,20 +31,7 @@ python=${PYTHON:-/usr/bin/python3}
 [ -x "$python" ] || python=$(command -v python3)
 
 # Packages, only when missing.
-missing=""
-for package in hyperfine time jq; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $package"
-  fi
-done
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing" >&2
-  $sudo apt-get update
-  # shellcheck disable=SC2086 # the list is meant to split into words
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+"$root/scripts/apt-install.sh" hyperfine time jq
 
 # The tool, built for speed.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DONRAMP_BUILD_TESTS=OFF -DONRAMP_BUILD_BENCHMARKS=OFF >/dev/null

@@ -10,17 +10,5 @@ packages="g++ cmake make libgtest-dev libbenchmark-dev libboost-json1.81-dev"
 # groff checks the man page).
 packages="$packages clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind python3 dpkg-dev file groff-base"
 
-missing=""
-for package in $packages; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $package"
-  fi
-done
-[ -z "$missing" ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing:$missing" >&2
-$sudo apt-get update
 # shellcheck disable=SC2086 # the list is meant to split into words
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+exec "$(dirname "$0")/apt-install.sh" $packages

@@ -6,16 +6,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-missing=""
-command -v node >/dev/null 2>&1 || missing="$missing nodejs"
-command -v npm >/dev/null 2>&1 || missing="$missing npm"
-command -v python3 >/dev/null 2>&1 || missing="$missing python3"
-if [ -n "$missing" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing:$missing" >&2
-  $sudo apt-get update
-  # shellcheck disable=SC2086 # the list is meant to split into words
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
-fi
+# Commands the machine may have from elsewhere than Debian (a machine of
+# ours has Node.js 20 from NodeSource): the packages only when the command is missing.
+packages=""
+command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+command -v npm >/dev/null 2>&1 || packages="$packages npm"
+command -v python3 >/dev/null 2>&1 || packages="$packages python3"
+# shellcheck disable=SC2086 # the list is meant to split into words
+[ -z "$packages" ] || scripts/apt-install.sh $packages
 tools/ruff-engine/setup.sh

@@ -13,18 +13,10 @@
 namespace onramp {
 namespace {
 
+using onramp::testing::kFragmentHeader;
+using onramp::testing::kSummaryClosing;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
-
-constexpr std::string_view kHeader =
-    "[tool.ruff]\n"
-    "lint.select = [ \"ALL\" ]\n"
-    "lint.ignore = [\n"
-    "  \"COM812\",  # incompatible with ruff format in 0.14\n"
-    "  \"D203\",    # incompatible to D211\n"
-    "  \"D212\",    # incompatible to D213\n";
-
-constexpr std::string_view kClosing = "That's vantry to migrate to ruff right now.\n";
 
 // Runs the program in a folder whose only `ruff` prints `ruff_stdout`.
 RunResult run_onramp(std::string_view ruff_stdout, const std::vector<std::string>& args = {}, int stdout_fd = -1) {
@@ -93,8 +85,8 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const RunResult result = run_onramp(c.ruff_stdout, c.args);
-    EXPECT_EQ(result.out, std::string(kHeader) + c.family_lines + "]\n");
-    EXPECT_EQ(result.err, c.summary + std::string(kClosing));
+    EXPECT_EQ(result.out, std::string(kFragmentHeader) + c.family_lines + "]\n");
+    EXPECT_EQ(result.err, c.summary + std::string(kSummaryClosing));
     EXPECT_EQ(result.exit_code, 0);
   }
 }

@@ -19,33 +19,27 @@
 namespace onramp {
 namespace {
 
+using onramp::testing::kFragmentHeader;
+using onramp::testing::kSummaryClosing;
+using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
-constexpr std::string_view kHeader =
-    "[tool.ruff]\n"
-    "lint.select = [ \"ALL\" ]\n"
-    "lint.ignore = [\n"
-    "  \"COM812\",  # incompatible with ruff format in 0.14\n"
-    "  \"D203\",    # incompatible to D211\n"
-    "  \"D212\",    # incompatible to D213\n";
 constexpr std::string_view kBLine = "  \"B\",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b\n";
 constexpr std::string_view kELine = "  \"E\",       # https://docs.astral.sh/ruff/rules/#error-e\n";
-constexpr std::string_view kClosing = "That's vantry to migrate to ruff right now.\n";
 constexpr std::string_view kNoProblems = "This project has no problems, given the above ruleset is in place.\n";
 constexpr std::string_view kEmptyOutput =
     "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
 
-std::string fragment(std::string_view family_lines) { return std::string(kHeader) + std::string(family_lines) + "]\n"; }
+std::string fragment(std::string_view family_lines) {
+  return std::string(kFragmentHeader) + std::string(family_lines) + "]\n";
+}
 
 std::string summary(std::size_t problems) {
   return "This project has " + std::to_string(problems) + " problems, which can be postponed by the above ruleset.\n" +
-         std::string(kClosing);
+         std::string(kSummaryClosing);
 }
-
-// The stand-in's folder first, then the system's tools for the script to use.
-std::string path_with_tools(const TempDir& dir) { return dir.path().string() + ":/usr/bin:/bin"; }
 
 RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
   dir.write_stand_in(script);
@@ -138,7 +132,7 @@ TEST(Fault, ABackgroundChildOfRuffHoldsThePipeAfterRuffExits) {
        {fragment(std::string(kBLine) + std::string(kELine)), summary(2), 0}},
       {"the child holds only standard error and writes to it",
        "echo '[]'\n( exec >/dev/null; " + wait_for_ruff_to_exit + "; echo 'late warning' >&2 ) &\nexit 0",
-       {fragment(""), std::string(kNoProblems) + std::string(kClosing), 0}},
+       {fragment(""), std::string(kNoProblems) + std::string(kSummaryClosing), 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);

@@ -16,12 +16,10 @@
 namespace onramp {
 namespace {
 
+using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
 using onramp::testing::ScopedPath;
 using onramp::testing::TempDir;
-
-// The stand-in's folder first, then the system's tools for the script to use.
-std::string path_with_tools(const TempDir& dir) { return dir.path().string() + ":/usr/bin:/bin"; }
 
 TEST(ReadRuffFindings, StartsRuffWithTheFixedCommandLine) {
   const TempDir dir;

@@ -49,6 +49,8 @@ ScopedPath::ScopedPath(const std::string& path) {
 
 ScopedPath::~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
 
+std::string path_with_tools(const TempDir& dir) { return dir.path().string() + ":/usr/bin:/bin"; }
+
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream contents;

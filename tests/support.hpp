@@ -9,6 +9,16 @@
 
 namespace onramp::testing {
 
+// The fixed start of every fragment, and the last line of every summary.
+inline constexpr std::string_view kFragmentHeader =
+    "[tool.ruff]\n"
+    "lint.select = [ \"ALL\" ]\n"
+    "lint.ignore = [\n"
+    "  \"COM812\",  # incompatible with ruff format in 0.14\n"
+    "  \"D203\",    # incompatible to D211\n"
+    "  \"D212\",    # incompatible to D213\n";
+inline constexpr std::string_view kSummaryClosing = "That's vantry to migrate to ruff right now.\n";
+
 class TempDir {
  public:
   TempDir();
@@ -54,5 +64,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
                       int stdout_fd = -1);
 
 std::string read_file(const std::filesystem::path& file);
+
+// PATH for a stand-in in `dir`: its folder first, then the system's tools for the script to use.
+std::string path_with_tools(const TempDir& dir);
 
 }  // namespace onramp::testing
