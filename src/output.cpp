@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
 
 namespace onramp {
 
@@ -22,13 +21,13 @@ std::optional<OsError> write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-void exit_with_failure(std::string_view doing, std::string_view description, std::string_view hint) {
-  std::string line;
-  line.append(doing).append(": ").append(description).append("\n");
-  if (!hint.empty()) {
-    line.append(hint).append("\n");
+void exit_with_failure(std::string_view doing, std::string_view description, const std::vector<std::string>& notes) {
+  std::string text;
+  text.append(doing).append(": ").append(description).append("\n");
+  for (const std::string& note : notes) {
+    text.append(note).append("\n");
   }
-  (void)write_all(STDERR_FILENO, line);
+  (void)write_all(STDERR_FILENO, text);
   std::exit(kFailureExitStatus);  // NOLINT(concurrency-mt-unsafe): one thread
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "os_error.hpp"
 
@@ -18,8 +20,9 @@ inline constexpr int kFailureExitStatus = 101;
 [[nodiscard]] std::optional<OsError> write_all(int fd, std::string_view bytes);
 
 // Writes "<doing>: <description>" and a line feed to standard error, then
-// `hint` as a line of its own unless it is empty (losing them if that fails
-// too), and exits with kFailureExitStatus.
-[[noreturn]] void exit_with_failure(std::string_view doing, std::string_view description, std::string_view hint = {});
+// each of `notes` as a line of its own (losing them if that fails too), and
+// exits with kFailureExitStatus.
+[[noreturn]] void exit_with_failure(std::string_view doing, std::string_view description,
+                                    const std::vector<std::string>& notes = {});
 
 }  // namespace onramp

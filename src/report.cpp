@@ -38,7 +38,7 @@ std::vector<std::string> fragment_lines(const LinterSet& failing_linters) {
   return lines;
 }
 
-std::vector<std::string> summary_lines(std::size_t problem_count) {
+std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t syntax_error_count) {
   std::vector<std::string> lines;
   if (problem_count == 0) {
     lines.emplace_back("This project has no problems, given the above ruleset is in place.\n");
@@ -47,6 +47,15 @@ std::vector<std::string> summary_lines(std::size_t problem_count) {
                     " problems, which can be postponed by the above ruleset.\n");
   }
   lines.emplace_back("That's vantry to migrate to ruff right now.\n");
+  // The ruleset cannot ignore these, so ruff goes on failing until they are
+  // gone; the lines above must not stand alone.
+  if (syntax_error_count > 0) {
+    const bool one = syntax_error_count == 1;
+    lines.push_back("ruff also reported " + std::to_string(syntax_error_count) +
+                    (one ? " syntax error, which no ruleset can postpone: ruff reports it"
+                         : " syntax errors, which no ruleset can postpone: ruff reports them") +
+                    " until those files parse (or are excluded).\n");
+  }
   return lines;
 }
 

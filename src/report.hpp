@@ -15,7 +15,9 @@ namespace onramp {
 // catalogue order with its documentation address, and the closing "]".
 [[nodiscard]] std::vector<std::string> fragment_lines(const LinterSet& failing_linters);
 
-// The summary: the problem count (or that there are none) and the closing line.
-[[nodiscard]] std::vector<std::string> summary_lines(std::size_t problem_count);
+// The summary: the problem count (or that there are none) and the closing
+// line; then, when ruff reported syntax errors, a line saying that no ruleset
+// can postpone them.
+[[nodiscard]] std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t syntax_error_count = 0);
 
 }  // namespace onramp

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "support.hpp"
@@ -53,6 +56,11 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
        {},
        "",
        "This project has no problems, given the above ruleset is in place.\n"},
+      {"syntax errors beside problems",
+       R"([{"code": "invalid-syntax"},{"code":"B006"},{"code": "invalid-syntax"}])",
+       {},
+       b,
+       "This project has 1 problems, which can be postponed by the above ruleset.\n"},
       {"families in catalogue order, not alphabetical or output order",
        R"([{"code":"D100"},{"code":"E501"},{"code":"B006"},{"code":"D101"}])",
        {},
@@ -86,44 +94,194 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
     SCOPED_TRACE(c.desc);
     const RunResult result = run_onramp(c.ruff_stdout, c.args);
     EXPECT_EQ(result.out, std::string(kFragmentHeader) + c.family_lines + "]\n");
-    EXPECT_EQ(result.err, c.summary + std::string(kSummaryClosing));
+    EXPECT_EQ(result.err.substr(0, c.summary.size() + kSummaryClosing.size()),
+              c.summary + std::string(kSummaryClosing));
     EXPECT_EQ(result.exit_code, 0);
   }
 }
 
-TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
+// Syntax errors are not problems a ruleset can postpone, so the summary must
+// not stand alone when there are any: a last line says so, in the singular for one.
+TEST(Binary, SyntaxErrorsGetALineOfTheirOwn) {
   struct Case {
     std::string_view desc;
     std::string ruff_stdout;
-    std::string err;
+    std::string last_line;  // empty: the summary ends with its closing line
   };
   const Case cases[] = {
-      {"empty output", "",
-       "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n"},
-      {"malformed after an unknown code", "[{\"code\": \"X100\"},\n {\"code\": null}]",
-       "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 2 column 14\n"},
-      {"a code of no family", R"([{"code":"B006"},{"code":"X100"}])",
-       "Could not parse ruff code: 'X100': ParseRuffCodeError\n"},
-      {"ill-formed UTF-8 in a code", "[{\"code\":\"B\xFF\"}]",
-       "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\n"},
+      {"none", R"([{"code":"B006"}])", ""},
+      {"one, and nothing else", R"([{"code":"invalid-syntax"}])",
+       "ruff also reported 1 syntax error, which no ruleset can postpone: ruff reports it until those files parse "
+       "(or are excluded).\n"},
+      {"several, beside problems", R"([{"code":"invalid-syntax"},{"code":"B006"},{"code":"invalid-syntax"}])",
+       "ruff also reported 2 syntax errors, which no ruleset can postpone: ruff reports them until those files "
+       "parse (or are excluded).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const RunResult result = run_onramp(c.ruff_stdout);
+    EXPECT_TRUE(result.err.ends_with(std::string(kSummaryClosing) + c.last_line)) << result.err;
+    EXPECT_EQ(result.exit_code, 0);
+  }
+}
+
+// Every failure after ruff has run: the fixed first line, how ruff ended,
+// the end of what it wrote to standard error (made safe for a terminal), and
+// a hint for each cause known to come from ruff itself.
+TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
+  const std::string empty_output =
+      "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
+  const std::string unknown_family =
+      "This build of ruff-onramp knows ruff's 63 rule families, and `X100` belongs to none of them:\n"
+      "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
+      "that family was added.\n";
+  const std::string run_by_hand =
+      "ruff printed nothing at all. To see what it does, run it here by hand:\n"
+      "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
+  std::string last_twenty =
+      "ruff exited with status 2; the end of what it wrote to standard error:\n"
+      "    [... earlier lines left out ...]\n";
+  for (int i = 81; i <= 100; ++i) {
+    last_twenty += "    warning " + std::to_string(i) + "\n";
+  }
+  struct Case {
+    std::string_view desc;
+    std::string script;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a setting ruff cannot read", R"(echo 'error: invalid type: string "x", expected i64' >&2; exit 2)",
+       empty_output + "ruff exited with status 2; it wrote to standard error:\n" +
+           "    error: invalid type: string \"x\", expected i64\n" +
+           "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n" +
+           "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
+      {"nothing at all", "exit 0", empty_output + "ruff exited with status 0\n" + run_by_hand},
+      {"a crash with nothing said", "kill -SEGV $$",
+       empty_output + "ruff was killed by signal 11 (SIGSEGV)\n" + run_by_hand},
+      {"only the end of a long standard error",
+       "i=1; while [ $i -le 100 ]; do echo \"warning $i\" >&2; i=$((i+1)); done; exit 2",
+       empty_output + last_twenty +
+           "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n" +
+           "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
+      {"terminal controls and ill-formed UTF-8 in standard error",
+       R"(printf '\033[1;31merror\033[0m: bad \377 byte\r\n\007bell \302\233 and\ttab\n' >&2; echo '[{"code":"X100"}]')",
+       "Could not parse ruff code: 'X100': ParseRuffCodeError\n"
+       "ruff exited with status 0; it wrote to standard error:\n"
+       "    error: bad \xEF\xBF\xBD byte\n"
+       "    \\x07bell \\u009b and\ttab\n" +
+           unknown_family},
+      {"malformed after an unknown code", R"(printf '[{"code": "X100"},\n {"code": 7}]')",
+       "Could not read json from ruff.: invalid type: a number, expected a string for field `code` at line 2 "
+       "column 11\n"
+       "ruff exited with status 0\n"},
+      {"a null code, as older ruff writes for syntax errors", R"(echo '[{"code": "E501"}, {"code": null}]')",
+       "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 1 column "
+       "32\n"
+       "ruff exited with status 0\n"
+       "ruff wrote a diagnostic whose code is null: ruff 0.5 to 0.12.7 do that for every syntax error,\n"
+       "and ruff 0.15.18 and newer do it when the project sets `preview = true`. Upgrade ruff to 0.12.8\n"
+       "or newer (`ruff --version` tells yours); from 0.15.18 on, set `preview = false` while you run\n"
+       "ruff-onramp.\n"},
+      {"a code of no family", R"(echo '[{"code":"B006"},{"code":"X100"}]'; exit 1)",
+       "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + unknown_family},
+      {"ill-formed UTF-8 in a code", R"(printf '[{"code":"B\377"}]')",
+       "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n"
+       "This build of ruff-onramp knows ruff's 63 rule families, and `B\xEF\xBF\xBD` belongs to none of them:\n"
+       "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
+       "that family was added.\n"},
+      {"ruff crashed on a file",
+       R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
+       "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
+       "ruff exited with status 2\n"
+       "ruff itself crashed while checking a file: that is a bug in ruff, not a problem in your code.\n"
+       "ruff's message:\n"
+       "    Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\n"
+       "    run with RUST_BACKTRACE=1\n"
+       "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
+       "crashes at https://github.com/astral-sh/ruff/issues\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    const RunResult result = onramp::testing::run_onramp_with(dir, c.script);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_code, 101);
   }
 }
 
-TEST(Binary, RuffMissingFromPath) {
-  const TempDir empty;
-  const RunResult result = onramp::testing::run_program({RUFF_ONRAMP_BINARY}, empty.path(), empty.path().string());
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "failed to execute process: No such file or directory (os error 2, NotFound)\n"
-            "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/\n");
-  EXPECT_EQ(result.exit_code, 101);
+// ruff cannot be started: the fixed line, then what is wrong with the `ruff`
+// on PATH, or where the project's own ruff is when none is on PATH.
+TEST(Binary, RuffCannotBeStarted) {
+  namespace fs = std::filesystem;
+  const std::string not_found = "failed to execute process: No such file or directory (os error 2, NotFound)\n";
+  const std::string denied = "failed to execute process: Permission denied (os error 13, PermissionDenied)\n";
+  struct Case {
+    std::string_view desc;
+    std::function<void(const fs::path& project, const fs::path& bin)> set_up;
+    std::string err;  // "@BIN" stands for the folder on PATH
+  };
+  const auto executable = [](const fs::path& file, std::string_view contents) {
+    std::ofstream(file) << contents;
+    fs::permissions(file, fs::perms::owner_all);
+  };
+  const Case cases[] = {
+      {"none anywhere", [](const fs::path&, const fs::path&) {},
+       not_found + "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/\n"},
+      {"only in the project's .venv",
+       [&](const fs::path& project, const fs::path&) {
+         fs::create_directories(project / ".venv/bin");
+         executable(project / ".venv/bin/ruff", "#!/bin/sh\necho '[]'\n");
+       },
+       not_found + "ruff is not on PATH, but this project has one in .venv/bin/ruff.\n" +
+           "Activate that environment (. .venv/bin/activate) and run ruff-onramp again, or run: "
+           "PATH=\"$PWD/.venv/bin:$PATH\" ruff-onramp\n"},
+      {"only in the project's venv",
+       [&](const fs::path& project, const fs::path&) {
+         fs::create_directories(project / "venv/bin");
+         executable(project / "venv/bin/ruff", "#!/bin/sh\necho '[]'\n");
+       },
+       not_found + "ruff is not on PATH, but this project has one in venv/bin/ruff.\n" +
+           "Activate that environment (. venv/bin/activate) and run ruff-onramp again, or run: "
+           "PATH=\"$PWD/venv/bin:$PATH\" ruff-onramp\n"},
+      {"a dangling link",
+       [](const fs::path&, const fs::path& bin) { fs::create_symlink("/nowhere/ruff", bin / "ruff"); },
+       not_found + "@BIN/ruff is a symbolic link to /nowhere/ruff, which does not exist.\n" +
+           "Reinstall ruff, or remove the link.\n"},
+      {"a script whose interpreter is gone",
+       [&](const fs::path&, const fs::path& bin) {
+         executable(bin / "ruff", "#!/nowhere/python3.9 -E\nimport ruff\n");
+       },
+       not_found + "@BIN/ruff is a script for the interpreter /nowhere/python3.9, which does not exist.\n" +
+           "Was its virtual environment made with a Python that is gone? Recreate the environment, or reinstall "
+           "ruff.\n"},
+      {"not executable",
+       [](const fs::path&, const fs::path& bin) {
+         std::ofstream(bin / "ruff") << "#!/bin/sh\n";
+         fs::permissions(bin / "ruff", fs::perms::owner_read);
+       },
+       denied + "@BIN/ruff is not executable: make it so (chmod +x @BIN/ruff), or reinstall ruff.\n"},
+      {"a directory", [](const fs::path&, const fs::path& bin) { fs::create_directory(bin / "ruff"); },
+       denied + "@BIN/ruff is a directory, not a program.\n"},
+      {"not a program", [&](const fs::path&, const fs::path& bin) { executable(bin / "ruff", "echo '[]'\n"); },
+       "failed to execute process: Exec format error (os error 8, Uncategorized)\n"
+       "@BIN/ruff is not a program: neither a binary for this machine nor a script that starts with #!.\n"
+       "Reinstall ruff.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir project;
+    const TempDir bin;
+    c.set_up(project.path(), bin.path());
+    const RunResult result = onramp::testing::run_program({RUFF_ONRAMP_BINARY}, project.path(), bin.path().string());
+    std::string err = c.err;
+    for (std::size_t at = err.find("@BIN"); at != std::string::npos; at = err.find("@BIN")) {
+      err.replace(at, 4, bin.path().string());
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.exit_code, 101);
+  }
 }
 
 TEST(Binary, StdoutToAPipeWithNoReader) {

@@ -23,6 +23,7 @@ using onramp::testing::kFragmentHeader;
 using onramp::testing::kSummaryClosing;
 using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
+using onramp::testing::run_onramp_with;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
@@ -31,6 +32,10 @@ constexpr std::string_view kELine = "  \"E\",       # https://docs.astral.sh/ruf
 constexpr std::string_view kNoProblems = "This project has no problems, given the above ruleset is in place.\n";
 constexpr std::string_view kEmptyOutput =
     "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
+// What follows kEmptyOutput when ruff wrote nothing to standard error either.
+constexpr std::string_view kRunByHand =
+    "ruff printed nothing at all. To see what it does, run it here by hand:\n"
+    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
 
 std::string fragment(std::string_view family_lines) {
   return std::string(kFragmentHeader) + std::string(family_lines) + "]\n";
@@ -39,11 +44,6 @@ std::string fragment(std::string_view family_lines) {
 std::string summary(std::size_t problems) {
   return "This project has " + std::to_string(problems) + " problems, which can be postponed by the above ruleset.\n" +
          std::string(kSummaryClosing);
-}
-
-RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
-  dir.write_stand_in(script);
-  return onramp::testing::run_program({RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
 }
 
 // ruff's output with a code of every family: its fragment, of 63 family
@@ -73,24 +73,30 @@ TEST(Fault, RuffEndsBeforeWritingAnything) {
   struct Case {
     std::string_view desc;
     std::string_view script;
+    std::string notes;
   };
   const Case cases[] = {
-      {"exits at once, status 0", "exit 0"},
-      {"exits at once with an error of its own", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2"},
-      {"killed at once", "kill -9 $$"},
-      {"closes its standard output, then exits", "exec 1>&-; exit 0"},
+      {"exits at once, status 0", "exit 0", "ruff exited with status 0\n" + std::string(kRunByHand)},
+      {"exits at once with an error of its own", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2",
+       "ruff exited with status 2; it wrote to standard error:\n"
+       "    ruff failed: invalid pyproject.toml\n"
+       "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n"
+       "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
+      {"killed at once", "kill -9 $$", "ruff was killed by signal 9 (SIGKILL)\n" + std::string(kRunByHand)},
+      {"closes its standard output, then exits", "exec 1>&-; exit 0",
+       "ruff exited with status 0\n" + std::string(kRunByHand)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
-    expect_run(run_onramp_with(dir, c.script), {"", std::string(kEmptyOutput), 101});
+    expect_run(run_onramp_with(dir, c.script), {"", std::string(kEmptyOutput) + c.notes, 101});
   }
 }
 
 // ruff has closed its standard output but still writes more to standard
 // error than a pipe holds, even one enlarged to the usual 1 MiB maximum: the
 // tool must go on draining it, and judge the output it got once both pipes
-// are at their end.
+// are at their end. Of its one long line of standard error only the end is shown.
 TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
   struct Case {
     std::string_view desc;
@@ -101,7 +107,13 @@ TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
       {"after a complete output", R"([{"code":"B006"}])", {fragment(kBLine), summary(1), 0}},
       {"halfway through the output",
        R"([{"code":"B006"},)",
-       {"", "Could not read json from ruff.: unexpected end of output at line 1 column 18\n", 101}},
+       {"",
+        "Could not read json from ruff.: unexpected end of output at line 1 column 18\n"
+        "ruff exited with status 0; the end of what it wrote to standard error:\n"
+        "    [... earlier lines left out ...]\n"
+        "    " +
+            std::string(400 - 13, 'w') + "still running\n",
+        101}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
@@ -254,11 +266,11 @@ TEST(Fault, StdoutIsAFileBeyondTheFileSizeLimit) {
   }
 }
 
-// Started with some of its standard descriptors closed, the tool behaves as
-// if they were /dev/null: what would go to a closed stream is lost, the run
-// still succeeds (or fails with its usual status), and ruff still gets
-// /dev/null as input and its own pipes as output. So nothing of the fragment
-// can reach ruff, which records what it was given.
+// Started with some of its standard descriptors closed, the tool holds their
+// numbers on /dev/null, so that ruff still gets /dev/null as input and its own
+// pipes as output and nothing of the fragment can reach ruff (which records
+// what it was given). Writing to a stream that was closed fails as it would
+// have: with "Bad file descriptor" and status 101, never a silent success.
 TEST(Fault, StartedWithStandardDescriptorsClosed) {
   struct Case {
     std::string_view desc;
@@ -266,14 +278,17 @@ TEST(Fault, StartedWithStandardDescriptorsClosed) {
     std::string_view ruff_stdout;
     Expected expected;
   };
-  const std::string problem = summary(1);
+  const std::string bad_stdout = "failed printing to stdout: Bad file descriptor (os error 9, Uncategorized)\n";
   const Case cases[] = {
-      {"stdin", "<&-", R"([{"code":"B006"}])", {fragment(kBLine), problem, 0}},
-      {"stdout", ">&-", R"([{"code":"B006"}])", {"", problem, 0}},
-      {"stderr", "2>&-", R"([{"code":"B006"}])", {fragment(kBLine), "", 0}},
-      {"stdin and stdout", "<&- >&-", R"([{"code":"B006"}])", {"", problem, 0}},
-      {"all three", "<&- >&- 2>&-", R"([{"code":"B006"}])", {"", "", 0}},
-      {"stdout, and the run fails", ">&-", "", {"", std::string(kEmptyOutput), 101}},
+      {"stdin", "<&-", R"([{"code":"B006"}])", {fragment(kBLine), summary(1), 0}},
+      {"stdout", ">&-", R"([{"code":"B006"}])", {"", bad_stdout, 101}},
+      {"stderr", "2>&-", R"([{"code":"B006"}])", {fragment(kBLine), "", 101}},
+      {"stdin and stdout", "<&- >&-", R"([{"code":"B006"}])", {"", bad_stdout, 101}},
+      {"all three", "<&- >&- 2>&-", R"([{"code":"B006"}])", {"", "", 101}},
+      {"stdout, and the run fails",
+       ">&-",
+       "",
+       {"", std::string(kEmptyOutput) + "ruff exited with status 0\n" + std::string(kRunByHand), 101}},
       {"stdin and stderr, and the run fails", "<&- 2>&-", R"([{"code":"X100"}])", {"", "", 101}},
   };
   for (const Case& c : cases) {
@@ -291,6 +306,37 @@ TEST(Fault, StartedWithStandardDescriptorsClosed) {
     EXPECT_EQ(read_file(dir.path() / "descriptors"), "/dev/null\npipe\npipe\n");
     EXPECT_EQ(read_file(dir.path() / "received-on-stdin"), "");
   }
+}
+
+// A parent that ignores SIGCHLD hands that on, and the system would then reap
+// ruff by itself, so that waiting for it fails. The run must not depend on it.
+TEST(Fault, StartedWithChildSignalsIgnored) {
+  const TempDir dir;
+  dir.write_stand_in(R"(echo '[{"code":"B006"}]')");
+  const RunResult result =
+      onramp::testing::run_program({"/usr/bin/perl", "-e", "$SIG{CHLD} = 'IGNORE'; exec @ARGV", RUFF_ONRAMP_BINARY},
+                                   dir.path(), path_with_tools(dir));
+  expect_run(result, {fragment(kBLine), summary(1), 0});
+}
+
+// Without /dev/null (in a mount namespace of the test's own, where /dev is an
+// empty tmpfs) ruff cannot get its input: the message says that, not that ruff
+// is missing. Skipped without user namespaces.
+TEST(Fault, NoDevNull) {
+  const TempDir dir;
+  dir.write_stand_in("echo '[]'");
+  const RunResult result =
+      onramp::testing::run_program({"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+                                    "mount -t tmpfs tmpfs /dev || exit 77; exec \"$0\"", RUFF_ONRAMP_BINARY},
+                                   dir.path(), path_with_tools(dir));
+  if (result.exit_code == 77 || result.err.starts_with("unshare")) {
+    GTEST_SKIP() << "no user namespaces here: " << result.err;
+  }
+  expect_run(result, {"",
+                      "failed to execute process: No such file or directory (os error 2, NotFound)\n"
+                      "/dev/null is missing or cannot be read, and ruff is started with it as its input:\n"
+                      "this system (or container) needs a /dev/null device.\n",
+                      101});
 }
 
 }  // namespace

@@ -166,6 +166,65 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
   }
 }
 
+TEST(RuffJsonIntake, TellsApartTheCausesAUserCanActOn) {
+  struct Case {
+    std::string_view desc;
+    std::string_view output;
+    JsonError::Cause cause;
+  };
+  const Case cases[] = {
+      {"empty output", "", JsonError::Cause::EmptyOutput},
+      {"whitespace only", " \n", JsonError::Cause::Malformed},
+      {"a null code", R"([{"code": "E501"}, {"message": "x", "code": null}])", JsonError::Cause::NullCode},
+      {"a null element", "[null]", JsonError::Cause::Malformed},
+      {"a null in the array form", "[[null]]", JsonError::Cause::Malformed},
+      {"a number as the code", R"([{"code": 1}])", JsonError::Cause::Malformed},
+      {"not JSON", "error: x", JsonError::Cause::Malformed},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : kPieceSizes) {
+      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
+      CodeTally tally;
+      const auto error = read_in_pieces(c.output, piece, tally);
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->cause, c.cause) << error->describe();
+    }
+  }
+}
+
+// ruff reports a crash of its own as a record with the code "panic"; its
+// message, which follows the code in ruff's output, is kept for the user.
+TEST(RuffJsonIntake, KeepsTheMessageOfTheFirstPanic) {
+  struct Case {
+    std::string_view desc;
+    std::string_view output;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"none", R"([{"code": "E501", "message": "Line too long"}])", ""},
+      {"after the code, unescaped",
+       R"([{"code": "E501", "message": "no"}, {"cell": null, "code": "panic", "filename": "a.py", "message": "Panicked at x.rs:1:2\n`boom` \u00e9", "url": null}])",
+       "Panicked at x.rs:1:2\n`boom` \xC3\xA9"},
+      {"the first of two", R"([{"code": "panic", "message": "first"}, {"code": "panic", "message": "second"}])",
+       "first"},
+      {"before the code, as ruff never writes it", R"([{"message": "early", "code": "panic"}])", ""},
+      {"not a string", R"([{"code": "panic", "message": {"text": "nested"}}])", ""},
+      {"only the message member", R"([{"code": "panic", "messages": "no", "message": "yes", "mess": "no"}])", "yes"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : kPieceSizes) {
+      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
+      CodeTally tally;
+      RuffJsonIntake intake(tally);
+      for (std::size_t at = 0; at < c.output.size(); at += piece == 0 ? c.output.size() : piece) {
+        intake.feed(c.output.substr(at, piece == 0 ? c.output.size() : piece));
+      }
+      ASSERT_FALSE(intake.finish().has_value());
+      EXPECT_EQ(intake.panic_message(), c.message);
+    }
+  }
+}
+
 TEST(RuffJsonIntake, AMalformedOutputWinsOverAnUnknownCode) {
   CodeTally tally;
   const auto error = read_ruff_json(R"([{"code": "X100"}, {"code": "B006"}, {"code": 1}])", tally);

@@ -114,4 +114,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
   return result;
 }
 
+RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
+  dir.write_stand_in(script);
+  return run_program({RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
+}
+
 }  // namespace onramp::testing

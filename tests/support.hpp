@@ -68,4 +68,7 @@ std::string read_file(const std::filesystem::path& file);
 // PATH for a stand-in in `dir`: its folder first, then the system's tools for the script to use.
 std::string path_with_tools(const TempDir& dir);
 
+// Runs the built program in `dir` with a stand-in `ruff` there whose body is `script`.
+RunResult run_onramp_with(const TempDir& dir, std::string_view script);
+
 }  // namespace onramp::testing

@@ -70,6 +70,9 @@ class RecordHandler {
 
   // Set when this handler stopped the parse; empty when the parser did.
   [[nodiscard]] const std::string& rejection() const { return rejection_; }
+  [[nodiscard]] JsonError::Cause rejection_cause() const { return rejection_cause_; }
+  // See RuffJsonIntake::panic_message().
+  [[nodiscard]] const std::string& panic_message() const { return panic_message_; }
   // The kind of value that was rejected, if a value was.
   [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
   [[nodiscard]] bool document_ended() const { return document_ended_; }
@@ -157,13 +160,16 @@ class RecordHandler {
     if (depth_ != kInRecord) {
       return true;
     }
-    if (part.size() == total) {
-      // The whole name in one piece, as nearly every name comes: compared in place.
-      member_is_code_ = as_std(part) == kCodeKey;
-    } else {
-      collect_key(as_std(part), total);
-      member_is_code_ = key_length_ == kCodeKey.size() && std::string_view(key_.data(), key_length_) == kCodeKey;
+    std::string_view name = as_std(part);
+    if (part.size() != total) {
+      collect_key(name, total);
+      name = std::string_view(key_.data(), key_length_);
       key_length_ = 0;
+    }
+    // The whole name in one piece, as nearly every name comes, is compared in place.
+    member_is_code_ = name == kCodeKey;
+    if (watch_message_) [[unlikely]] {
+      member_is_message_ = name == kMessageKey;
     }
     if (member_is_code_ && have_code_) {
       return reject(ec, "duplicate field `code`");
@@ -176,6 +182,8 @@ class RecordHandler {
   bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
     if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
       take_code(as_std(part));
+    } else if (member_is_message_ && depth_ == kInRecord) [[unlikely]] {
+      take_message(as_std(part));
     }
     return true;
   }
@@ -193,6 +201,12 @@ class RecordHandler {
           have_code_ = true;
           member_is_code_ = false;
           ++elements_;
+          watch_message_ = !panic_seen_ && record_.code == kPanicCode;
+        } else if (member_is_message_) [[unlikely]] {
+          take_message(as_std(part));
+          member_is_message_ = false;
+          watch_message_ = false;
+          panic_seen_ = true;
         }
         return true;
       default: return true;
@@ -223,6 +237,11 @@ class RecordHandler {
   static constexpr std::size_t kInTop = 1;
   static constexpr std::size_t kInRecord = 2;
   static constexpr std::string_view kCodeKey = "code";
+  // ruff's record of a crash of its own: the code "panic", and what crashed
+  // in the member "message".
+  static constexpr std::string_view kPanicCode = "panic";
+  static constexpr std::string_view kMessageKey = "message";
+  static constexpr std::size_t kMostMessageBytes = 4096;
 
   enum class Record : std::uint8_t { Object, Positional };
 
@@ -237,8 +256,18 @@ class RecordHandler {
 
   [[gnu::noinline]] void take_code(std::string_view part) { record_.code.append(part); }
 
+  [[gnu::cold, gnu::noinline]] void take_message(std::string_view part) {
+    panic_message_.append(part.substr(0, kMostMessageBytes - std::min(kMostMessageBytes, panic_message_.size())));
+  }
+
   [[gnu::noinline]] void end_record() {
     depth_ = kInTop;
+    watch_message_ = false;
+    if (member_is_message_) [[unlikely]] {
+      // The message was not a string; nothing of it is kept.
+      member_is_message_ = false;
+      panic_message_.clear();
+    }
     // Codes are ASCII; only a code that is not needs the full check.
     if (!is_ascii(record_.code) && !is_valid_utf8(record_.code)) {
       record_.code = repair_utf8(record_.code);
@@ -268,12 +297,12 @@ class RecordHandler {
   }
 
   void collect_key(std::string_view part, std::size_t total) {
-    // Only a four-byte name can be "code"; longer names are not kept.
-    if (total <= kCodeKey.size()) {
+    // Only names as long as "message" at most can matter; longer ones are not kept.
+    if (total <= kMessageKey.size()) {
       std::copy(part.begin(), part.end(), key_.begin() + static_cast<std::ptrdiff_t>(key_length_));
       key_length_ += part.size();
     } else {
-      key_length_ = kCodeKey.size() + 1;
+      key_length_ = 0;
     }
   }
 
@@ -288,7 +317,11 @@ class RecordHandler {
       }
       return reject_type(found, "expected a string", ec);
     }
-    return reject_type(found, "expected a string for field `code`", ec);
+    const bool handled = reject_type(found, "expected a string for field `code`", ec);
+    if (found == Found::Null) {
+      rejection_cause_ = JsonError::Cause::NullCode;
+    }
+    return handled;
   }
 
   [[gnu::cold, gnu::noinline]] bool reject_top(Found found, json::error_code& ec) {
@@ -324,10 +357,15 @@ class RecordHandler {
   bool have_code_ = false;
   bool member_is_code_ = false;  // the member being read at record level is "code"
   std::size_t elements_ = 0;     // strings read in a positional record
-  std::array<char, 5> key_{};
+  std::array<char, kMessageKey.size()> key_{};
   std::size_t key_length_ = 0;
+  bool watch_message_ = false;      // this record is the first "panic": look for its message
+  bool member_is_message_ = false;  // and the member being read is that message
+  bool panic_seen_ = false;
+  std::string panic_message_;
   bool document_ended_ = false;
   std::string rejection_;
+  JsonError::Cause rejection_cause_ = JsonError::Cause::Malformed;
   std::optional<Found> rejected_value_;
 };
 
@@ -490,7 +528,7 @@ struct RuffJsonIntake::Impl {
       consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
       if (ec) {
         consumed = literal_mismatch(ec, chunk, consumed);
-        fail(chunk, problem_offset(chunk, consumed), parser_message(ec, chunk, consumed));
+        fail(chunk, problem_offset(chunk, consumed), parser_message(ec, chunk, consumed), cause_of(ec, chunk));
         return;
       }
     }
@@ -506,6 +544,16 @@ struct RuffJsonIntake::Impl {
     note_last_significant(chunk);
     position.advance(chunk);
     total_bytes += chunk.size();
+  }
+
+  [[nodiscard]] JsonError::Cause cause_of(const json::error_code& ec, std::string_view chunk) const {
+    if (!parser.handler().rejection().empty()) {
+      return parser.handler().rejection_cause();
+    }
+    if (ec == json::error::incomplete && total_bytes + chunk.size() == 0) {
+      return JsonError::Cause::EmptyOutput;
+    }
+    return JsonError::Cause::Malformed;
   }
 
   [[nodiscard]] std::string parser_message(const json::error_code& ec, std::string_view chunk,
@@ -613,9 +661,10 @@ struct RuffJsonIntake::Impl {
     return offset;
   }
 
-  void fail(std::string_view chunk, std::ptrdiff_t offset, std::string message) {
+  void fail(std::string_view chunk, std::ptrdiff_t offset, std::string message,
+            JsonError::Cause cause = JsonError::Cause::Malformed) {
     const auto [line, column] = position.at(chunk, offset);
-    error = JsonError{std::move(message), line, column};
+    error = JsonError{std::move(message), line, column, cause};
   }
 
   json::basic_parser<RecordHandler> parser;
@@ -646,6 +695,8 @@ std::optional<JsonError> RuffJsonIntake::finish() {
   impl_->finish();
   return impl_->error;
 }
+
+const std::string& RuffJsonIntake::panic_message() const { return impl_->parser.handler().panic_message(); }
 
 std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally) {
   RuffJsonIntake intake(tally);

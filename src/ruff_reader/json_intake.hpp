@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,17 @@
 namespace onramp {
 
 struct JsonError {
+  // The causes a user can act on, told apart from all other malformed output.
+  enum class Cause : std::uint8_t {
+    Malformed,    // any other way the output is not ruff's JSON diagnostics
+    EmptyOutput,  // nothing at all on standard output
+    NullCode,     // a record whose code is null, as some ruff versions write
+  };
+
   std::string message;
   std::size_t line = 0;    // 1-based
   std::size_t column = 0;  // 1-based, in bytes; one past the end for a premature end
+  Cause cause = Cause::Malformed;
 
   // "<message> at line L column C"
   [[nodiscard]] std::string describe() const;
@@ -38,6 +47,11 @@ class RuffJsonIntake {
 
   // Declares the end of the output and returns the first error found, if any.
   [[nodiscard]] std::optional<JsonError> finish();
+
+  // The "message" of the first record whose code is "panic" (ruff's report
+  // that it crashed on a file), when that member follows the code, as in
+  // ruff's own output; empty when there is none. At most a few KiB are kept.
+  [[nodiscard]] const std::string& panic_message() const;
 
  private:
   struct Impl;

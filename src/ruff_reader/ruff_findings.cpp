@@ -115,6 +115,7 @@ Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
   RuffFindings findings;
   for (const Entry& entry : entries_) {
     if (entry.code == "invalid-syntax") {
+      findings.syntax_error_count += entry.count;
       continue;
     }
     findings.problem_count += entry.count;

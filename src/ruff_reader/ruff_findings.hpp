@@ -40,6 +40,9 @@ class LinterSet {
 struct RuffFindings {
   std::size_t problem_count = 0;  // diagnostics other than "invalid-syntax"
   LinterSet failing_linters;
+  // The "invalid-syntax" diagnostics left out of problem_count: files ruff
+  // cannot parse, which no ruleset can ignore.
+  std::size_t syntax_error_count = 0;
 };
 
 // A code that names no catalogued family or has no valid number.

@@ -1,33 +1,39 @@
 #include "ruff_reader.hpp"
 
-#include <cerrno>
-
 #include "../output.hpp"
 #include "../ruff_code.hpp"
+#include "failure_notes.hpp"
 #include "json_intake.hpp"
 #include "process.hpp"
+#include "start_failure.hpp"
+#include "stream_tail.hpp"
 
 namespace onramp {
 namespace {
 
-// Feeds ruff's standard output straight into the JSON intake; its standard
-// error is drained and dropped.
+// The lines of ruff's standard error shown with a failure, at most.
+constexpr std::size_t kMostStderrLines = 20;
+
+// Feeds ruff's standard output straight into the JSON intake and keeps the
+// end of its standard error for a failure message.
 class IntakeSink final : public OutputSink {
  public:
-  explicit IntakeSink(RuffJsonIntake& intake) : intake_(intake) {}
+  IntakeSink(RuffJsonIntake& intake, StreamTail& stderr_tail) : intake_(intake), stderr_tail_(stderr_tail) {}
   void on_stdout(std::string_view chunk) override { intake_.feed(chunk); }
+  void on_stderr(std::string_view chunk) override { stderr_tail_.append(chunk); }
 
  private:
   RuffJsonIntake& intake_;
+  StreamTail& stderr_tail_;
 };
 
-ReadFailure process_failure(const ProcessError& error) {
+ReadFailure process_failure(const ProcessError& error, const std::vector<std::string>& command) {
   if (error.stage == ProcessError::Stage::Collect) {
     return {"unexpected error while reading ruff's output (" + error.call + ")", error.os_error.describe()};
   }
-  ReadFailure failure{"failed to execute process", error.os_error.describe(), ""};
-  if (error.stage == ProcessError::Stage::Start && error.os_error.number == ENOENT) {
-    failure.hint = "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/";
+  ReadFailure failure{"failed to execute process", error.os_error.describe()};
+  if (error.stage == ProcessError::Stage::Start) {
+    failure.notes = explain_start_failure(command.front(), error.os_error.number);
   }
   return failure;
 }
@@ -37,18 +43,27 @@ ReadFailure process_failure(const ProcessError& error) {
 Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std::string>& command) {
   CodeTally tally;
   RuffJsonIntake intake(tally);
-  IntakeSink sink(intake);
+  StreamTail stderr_tail;
+  IntakeSink sink(intake, stderr_tail);
   const Expected<int, ProcessError> ran = run_captured(command, sink);
   if (!ran) {
-    return Unexpected{process_failure(ran.error())};
+    return Unexpected{process_failure(ran.error(), command)};
   }
+  const StreamTail::Lines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
+  const auto failure = [&](std::string doing, std::string description, const std::vector<std::string>& hints) {
+    ReadFailure read_failure{std::move(doing), std::move(description), ruff_run_notes(ran.value(), stderr_lines)};
+    read_failure.notes.insert(read_failure.notes.end(), hints.begin(), hints.end());
+    return Unexpected{std::move(read_failure)};
+  };
   if (const std::optional<JsonError> error = intake.finish()) {
-    return Unexpected{ReadFailure{"Could not read json from ruff.", error->describe()}};
+    return failure("Could not read json from ruff.", error->describe(),
+                   json_failure_hints(error->cause, !stderr_lines.lines.empty(), command));
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {
-    return Unexpected{ReadFailure{"Could not parse ruff code: '" + findings.error().code + "'",
-                                  std::string(ParseRuffCodeError::describe())}};
+    const std::string& code = findings.error().code;
+    return failure("Could not parse ruff code: '" + code + "'", std::string(ParseRuffCodeError::describe()),
+                   unknown_code_hints(code, intake.panic_message()));
   }
   return std::move(findings).value();
 }
@@ -56,7 +71,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
 RuffFindings read_ruff_findings() {
   Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings(kRuffCommand);
   if (!findings) {
-    exit_with_failure(findings.error().doing, findings.error().description, findings.error().hint);
+    exit_with_failure(findings.error().doing, findings.error().description, findings.error().notes);
   }
   return std::move(findings).value();
 }

@@ -1,7 +1,8 @@
 // Runs ruff once over the current directory with every rule selected and
 // reduces its JSON diagnostics to the number of problems and the set of
 // failing families. ruff's output is parsed as it arrives and never held
-// whole; its standard error and exit status are drained and ignored.
+// whole. Its exit status and standard error do not change the findings; on a
+// failure they are shown with the message (the end of standard error only).
 #pragma once
 
 #include <string>
@@ -19,11 +20,12 @@ inline const std::vector<std::string> kRuffCommand = {
     "--ignore", "D203",  "--ignore", "D212", "--output-format", "json",
 };
 
-// Why no findings came out of a run: what was being done, and what went wrong.
+// Why no findings came out of a run: what was being done, what went wrong,
+// and what the user should know to mend it.
 struct ReadFailure {
-  std::string doing;        // e.g. "failed to execute process"
-  std::string description;  // e.g. "No such file or directory (os error 2, NotFound)"
-  std::string hint = {};    // a further line for the user, or empty
+  std::string doing;                 // e.g. "failed to execute process"
+  std::string description;           // e.g. "No such file or directory (os error 2, NotFound)"
+  std::vector<std::string> notes{};  // further lines: how ruff ended, its own words, a hint
 };
 
 // Runs `command` and reads its output as ruff's. The failures, in the order

@@ -1,0 +1,19 @@
+// Why ruff could not be started, in words a Python developer can act on. The
+// system only says "No such file or directory" or "Permission denied"; this
+// looks at PATH, the `ruff` files on it, the interpreter a script names, and
+// the project's own virtual environment to say which it was. It runs only
+// after a failed start, and reads nothing but file metadata and first lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace onramp {
+
+// Further lines for the failure message after `program` (a bare name, looked
+// up on PATH) failed to start with the error number `error_number`. Empty
+// when there is nothing useful to add.
+[[nodiscard]] std::vector<std::string> explain_start_failure(std::string_view program, int error_number);
+
+}  // namespace onramp
