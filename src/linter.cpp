@@ -1,122 +1,77 @@
 #include "linter.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace onramp {
 namespace {
 
-// Variant names, indexed by catalogue position; the prefix is derived from them.
-constexpr std::array<std::string_view, kLinterCount> kVariantNames = {
-    "Air", "Era", "Fast", "Ytt", "Ann", "Async", "S",   "Ble", "Fbt",  "B",    "A",    "Com", "C4",
-    "Cpy", "Dtz", "T10",  "Dj",  "Em",  "Exe",   "Fix", "Fa",  "Int",  "Isc",  "Icn",  "Log", "G",
-    "Inp", "Pie", "T20",  "Pyi", "Pt",  "Q",     "Rse", "Ret", "Slf",  "Sim",  "Slot", "Tid", "Td",
-    "Tc",  "Arg", "Pth",  "Fly", "I",   "C90",   "Npy", "Pd",  "N",    "Perf", "E",    "W",   "Doc",
-    "D",   "F",   "Pgh",  "Plc", "Ple", "Plr",   "Plw", "Up",  "Furb", "Ruf",  "Try",
+// The prefix and anchor columns of linters.def, indexed by catalogue position.
+constexpr std::array<std::string_view, kLinterCount> kPrefixes = {
+#define ONRAMP_LINTER(variant, prefix, anchor) prefix,
+#include "linters.def"
+#undef ONRAMP_LINTER
 };
-
-// Anchor names of the rules page sections, indexed by catalogue position.
 constexpr std::array<std::string_view, kLinterCount> kAnchorNames = {
-    "airflow",
-    "eradicate",
-    "fastapi",
-    "flake8-2020",
-    "flake8-annotations",
-    "flake8-async",
-    "flake8-bandit",
-    "flake8-blind-except",
-    "flake8-boolean-trap",
-    "flake8-bugbear",
-    "flake8-builtins",
-    "flake8-commas",
-    "flake8-comprehensions",
-    "flake8-copyright",
-    "flake8-datetimez",
-    "flake8-debugger",
-    "flake8-django",
-    "flake8-errmsg",
-    "flake8-executable",
-    "flake8-fixme",
-    "flake8-future-annotations",
-    "flake8-gettext",
-    "flake8-implicit-str-concat",
-    "flake8-import-conventions",
-    "flake8-logging",
-    "flake8-logging-format",
-    "flake8-no-pep420",
-    "flake8-pie",
-    "flake8-print",
-    "flake8-pyi",
-    "flake8-pytest-style",
-    "flake8-quotes",
-    "flake8-raise",
-    "flake8-return",
-    "flake8-self",
-    "flake8-simplify",
-    "flake8-slots",
-    "flake8-tidy-imports",
-    "flake8-todos",
-    "flake8-type-checking",
-    "flake8-unused-arguments",
-    "flake8-use-pathlib",
-    "flynt",
-    "isort",
-    "mccabe",
-    "numpy-specific-rules",
-    "pandas-vet",
-    "pep8-naming",
-    "perflint",
-    "error",
-    "warning",
-    "pydoclint",
-    "pydocstyle",
-    "pyflakes",
-    "pygrep-hooks",
-    "convention",
-    "error",
-    "refactor",
-    "warning",
-    "pyupgrade",
-    "refurb",
-    "ruff-specific-rules",
-    "tryceratops",
+#define ONRAMP_LINTER(variant, prefix, anchor) anchor,
+#include "linters.def"
+#undef ONRAMP_LINTER
 };
-
-static_assert(std::size(kVariantNames) == kLinterCount);
-static_assert(std::size(kAnchorNames) == kLinterCount);
-static_assert(position(Linter::Try) == kLinterCount - 1, "enum and tables must agree");
-
-constexpr std::size_t kMaxPrefixLength = 5;
 
 constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A prefix stored inline, so that all 63 live in one constant table.
-struct Prefix {
-  std::array<char, kMaxPrefixLength> text{};
-  std::size_t length = 0;
+// Checks of every row of linters.def, run by the compiler.
 
-  [[nodiscard]] constexpr std::string_view view() const { return {text.data(), length}; }
-};
-
-constexpr std::array<Prefix, kLinterCount> make_prefixes() {
-  std::array<Prefix, kLinterCount> prefixes{};
-  for (std::size_t i = 0; i < kLinterCount; ++i) {
-    const std::string_view name = kVariantNames[i];
-    if (name.size() > kMaxPrefixLength) {
-      throw "variant name longer than a prefix may be";  // fails constant evaluation
-    }
-    for (std::size_t j = 0; j < name.size(); ++j) {
-      prefixes[i].text[j] = ascii_upper(name[j]);
-    }
-    prefixes[i].length = name.size();
-  }
-  return prefixes;
+// The prefix is the variant name in upper case.
+constexpr bool prefix_is_upper_case_variant(std::string_view variant, std::string_view prefix) {
+  return variant.size() == prefix.size() &&
+         std::equal(variant.begin(), variant.end(), prefix.begin(),
+                    [](char from_variant, char from_prefix) { return ascii_upper(from_variant) == from_prefix; });
 }
 
-constexpr std::array<Prefix, kLinterCount> kPrefixes = make_prefixes();
+// A prefix is one to five capital letters and digits, starting with a letter:
+// ruff's own limits, and what keeps the prefix apart from the rule number
+// after it and makes its lower case a valid part of an address.
+constexpr bool is_well_formed_prefix(std::string_view prefix) {
+  return !prefix.empty() && prefix.size() <= 5 && is_ascii_upper(prefix.front()) &&
+         std::all_of(prefix.begin(), prefix.end(), [](char c) { return is_ascii_upper(c) || is_ascii_digit(c); });
+}
+
+// An anchor is lower-case words of letters and digits joined by single '-'.
+constexpr bool is_well_formed_anchor(std::string_view anchor) {
+  if (anchor.empty() || anchor.front() == '-' || anchor.back() == '-' || anchor.find("--") != std::string_view::npos) {
+    return false;
+  }
+  return std::all_of(anchor.begin(), anchor.end(),
+                     [](char c) { return is_ascii_lower(c) || is_ascii_digit(c) || c == '-'; });
+}
+
+// The number of rows with this prefix. A prefix of its own also gives each
+// family an address of its own: an address ends in '-' and the prefix in lower
+// case, and no prefix holds a '-' or a lower-case letter.
+constexpr std::size_t rows_with_prefix(std::string_view prefix) {
+  return static_cast<std::size_t>(std::count(kPrefixes.begin(), kPrefixes.end(), prefix));
+}
+
+// Each row checked on its own, so that a failure names the row.
+#define ONRAMP_LINTER(variant, prefix, anchor)                                                                    \
+  static_assert(prefix_is_upper_case_variant(#variant, prefix),                                                   \
+                "linters.def, " #variant ": the prefix must be the variant name in upper case");                  \
+  static_assert(is_well_formed_prefix(prefix),                                                                    \
+                "linters.def, " #variant ": a prefix is 1-5 capital letters and digits, starting with a letter"); \
+  static_assert(is_well_formed_anchor(anchor),                                                                    \
+                "linters.def, " #variant ": an anchor is words of lower-case letters and digits joined by '-'");  \
+  static_assert(rows_with_prefix(prefix) == 1, "linters.def, " #variant ": another row has the same prefix");
+#include "linters.def"
+#undef ONRAMP_LINTER
 
 // Longest prefix first; a stable insertion sort keeps catalogue order among
-// prefixes of equal length.
+// prefixes of equal length. Two prefixes of equal length never both begin a
+// text, so the order among them does not change any result.
 constexpr std::array<Linter, kLinterCount> make_trial_order() {
   std::array<Linter, kLinterCount> order{};
   for (std::size_t i = 0; i < kLinterCount; ++i) {
@@ -125,7 +80,7 @@ constexpr std::array<Linter, kLinterCount> make_trial_order() {
   for (std::size_t i = 1; i < kLinterCount; ++i) {
     const Linter moving = order[i];
     std::size_t j = i;
-    while (j > 0 && kPrefixes[position(order[j - 1])].length < kPrefixes[position(moving)].length) {
+    while (j > 0 && kPrefixes[position(order[j - 1])].size() < kPrefixes[position(moving)].size()) {
       order[j] = order[j - 1];
       --j;
     }
@@ -134,14 +89,12 @@ constexpr std::array<Linter, kLinterCount> make_trial_order() {
   return order;
 }
 
+// The families in the order prefix lookup tries them.
 constexpr std::array<Linter, kLinterCount> kTrialOrder = make_trial_order();
-
-static_assert(kTrialOrder.front() == Linter::Async);
-static_assert(kTrialOrder.back() == Linter::F);
 
 }  // namespace
 
-std::string_view display_form(Linter linter) { return kPrefixes[position(linter)].view(); }
+std::string_view display_form(Linter linter) { return kPrefixes[position(linter)]; }
 
 std::string_view anchor_name(Linter linter) { return kAnchorNames[position(linter)]; }
 
@@ -158,7 +111,7 @@ std::optional<Linter> linter_from_str(std::string_view text) {
 
 std::string generate_rule_url(Linter linter) {
   std::string url;
-  url.reserve(RULES_PAGE_URL.size() + 1 + anchor_name(linter).size() + 1 + kMaxPrefixLength);
+  url.reserve(RULES_PAGE_URL.size() + 1 + anchor_name(linter).size() + 1 + display_form(linter).size());
   url.append(RULES_PAGE_URL).append("#").append(anchor_name(linter)).append("-").append(display_form(linter));
   std::transform(url.begin(), url.end(), url.begin(), ascii_lower);
   return url;

@@ -1,7 +1,7 @@
-// The fixed catalogue of ruff's rule families: each family's position, its
-// prefix (the display form, e.g. "B" or "PLR") and the anchor name of its
-// section on ruff's rules page. Everything here is constant data and pure
-// functions; nothing is read from outside and nothing is printed.
+// The fixed catalogue of ruff's rule families, as listed in linters.def: each
+// family's position, its prefix (the display form, e.g. "B" or "PLR") and the
+// anchor name of its section on ruff's rules page. Everything here is constant
+// data and pure functions; nothing is read from outside and nothing is printed.
 #pragma once
 
 #include <array>
@@ -13,81 +13,29 @@
 
 namespace onramp {
 
-// One ruff rule family. The underlying value is the catalogue position, so
-// comparison and ordering follow the catalogue order (not the alphabet).
+// One ruff rule family, one enumerator per row of linters.def. The underlying
+// value is the catalogue position, so comparison and ordering follow the
+// catalogue order (not the alphabet).
 enum class Linter : std::uint8_t {
-  Air,
-  Era,
-  Fast,
-  Ytt,
-  Ann,
-  Async,
-  S,
-  Ble,
-  Fbt,
-  B,
-  A,
-  Com,
-  C4,
-  Cpy,
-  Dtz,
-  T10,
-  Dj,
-  Em,
-  Exe,
-  Fix,
-  Fa,
-  Int,
-  Isc,
-  Icn,
-  Log,
-  G,
-  Inp,
-  Pie,
-  T20,
-  Pyi,
-  Pt,
-  Q,
-  Rse,
-  Ret,
-  Slf,
-  Sim,
-  Slot,
-  Tid,
-  Td,
-  Tc,
-  Arg,
-  Pth,
-  Fly,
-  I,
-  C90,
-  Npy,
-  Pd,
-  N,
-  Perf,
-  E,
-  W,
-  Doc,
-  D,
-  F,
-  Pgh,
-  Plc,
-  Ple,
-  Plr,
-  Plw,
-  Up,
-  Furb,
-  Ruf,
-  Try,
+#define ONRAMP_LINTER(variant, prefix, anchor) variant,
+#include "linters.def"
+#undef ONRAMP_LINTER
 };
 
-inline constexpr std::size_t kLinterCount = 63;
+// The number of families: the rows of linters.def.
+inline constexpr std::size_t kLinterCount = [] {
+  std::size_t rows = 0;
+#define ONRAMP_LINTER(variant, prefix, anchor) ++rows;
+#include "linters.def"
+#undef ONRAMP_LINTER
+  return rows;
+}();
 
 // Address of ruff's rules reference page; each family has a section on it.
 inline constexpr std::string_view RULES_PAGE_URL  // NOLINT(readability-identifier-naming): the name users know
     = "https://docs.astral.sh/ruff/rules/";
 
-// The catalogue position of a family, 0 to 62.
+// The catalogue position of a family, 0 to kLinterCount - 1.
 [[nodiscard]] constexpr std::size_t position(Linter linter) { return static_cast<std::size_t>(linter); }
 
 // The prefix of a family, which is also how it is written as text ("ASYNC",
@@ -141,7 +89,7 @@ class LinterIter {
   [[nodiscard]] constexpr iterator begin() const { return iterator(0); }
   [[nodiscard]] constexpr iterator end() const { return iterator(kLinterCount); }
 
-  // The family at catalogue position `index`; nothing for 63 and above.
+  // The family at catalogue position `index`; nothing for kLinterCount and above.
   [[nodiscard]] static constexpr std::optional<Linter> get(std::size_t index) {
     if (index >= kLinterCount) {
       return std::nullopt;
