@@ -98,8 +98,6 @@ std::string_view display_form(Linter linter) { return kPrefixes[position(linter)
 
 std::string_view anchor_name(Linter linter) { return kAnchorNames[position(linter)]; }
 
-const std::array<Linter, kLinterCount>& prefix_trial_order() { return kTrialOrder; }
-
 std::optional<Linter> linter_from_str(std::string_view text) {
   for (const Linter candidate : kTrialOrder) {
     if (text.starts_with(display_form(candidate))) {

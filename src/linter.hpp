@@ -4,7 +4,6 @@
 // data and pure functions; nothing is read from outside and nothing is printed.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,10 +50,6 @@ inline constexpr std::string_view RULES_PAGE_URL  // NOLINT(readability-identifi
 // prefix (so "BLE001" is BLE, not B). Matching is byte-wise and
 // case-sensitive; yields nothing if no catalogued prefix begins `text`.
 [[nodiscard]] std::optional<Linter> linter_from_str(std::string_view text);
-
-// The families in the order prefix lookup tries them: longest prefix first,
-// catalogue order among prefixes of equal length. Fixed at compile time.
-[[nodiscard]] const std::array<Linter, kLinterCount>& prefix_trial_order();
 
 // The documentation address of a family: RULES_PAGE_URL, "#", anchor name,
 // "-", prefix, all in lower case (".../rules/#flake8-bugbear-b").

@@ -24,6 +24,8 @@ TEST(RuffCode, ParsesToTheLongestCataloguedPrefix) {
       {"T201", Linter::T20},     {"ASYNC100", Linter::Async}, {"EM101", Linter::Em},     {"B+006", Linter::B},
       {"RUF65535", Linter::Ruf}, {"B0000006", Linter::B},     {"F401", Linter::F},       {"FURB101", Linter::Furb},
       {"DOC201", Linter::Doc},   {"D100", Linter::D},         {"PLE0101", Linter::Ple},  {"W605", Linter::W},
+      {"SLOT000", Linter::Slot}, {"SIM102", Linter::Sim},     {"S101", Linter::S},       {"TRY003", Linter::Try},
+      {"TC001", Linter::Tc},     {"TID252", Linter::Tid},     {"DTZ005", Linter::Dtz},   {"A001", Linter::A},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -75,21 +77,34 @@ TEST(RuffCode, SameFamilyDifferentTexts) {
   EXPECT_NE(padded->code(), short_form->code());
 }
 
-TEST(Linter, PrefixLookupTriesLongestPrefixesFirstInCatalogueOrder) {
-  const std::vector<std::string_view> expected = {
-      "ASYNC", "FAST", "SLOT", "PERF", "FURB", "AIR", "ERA", "YTT", "ANN", "BLE", "FBT", "COM", "CPY",
-      "DTZ",   "T10",  "EXE",  "FIX",  "INT",  "ISC", "ICN", "LOG", "INP", "PIE", "T20", "PYI", "RSE",
-      "RET",   "SLF",  "SIM",  "TID",  "ARG",  "PTH", "FLY", "C90", "NPY", "DOC", "PGH", "PLC", "PLE",
-      "PLR",   "PLW",  "RUF",  "TRY",  "C4",   "DJ",  "EM",  "FA",  "PT",  "TD",  "TC",  "PD",  "UP",
-      "S",     "B",    "A",    "G",    "Q",    "I",   "N",   "E",   "W",   "D",   "F",
-  };
-  std::vector<std::string_view> actual;
-  for (const Linter linter : prefix_trial_order()) {
-    actual.push_back(display_form(linter));
+TEST(Linter, EachCataloguedPrefixResolvesToItsOwnFamily) {
+  // A code made from each prefix resolves to that prefix's family, also where
+  // shorter catalogued prefixes begin it (E for EM, ERA, EXE; PT for PTH; F
+  // for FA, FAST, FBT, FIX, FLY, FURB; ...): the longest prefix wins, whatever
+  // order the prefixes are tried in.
+  for (const Linter linter : LinterIter()) {
+    const std::string text = std::string(display_form(linter)) + "100";
+    std::string trace = text;
+    for (const Linter other : LinterIter()) {
+      if (other != linter && text.starts_with(display_form(other))) {
+        trace.append(", also begun by ").append(display_form(other));
+      }
+    }
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(linter_from_str(text), linter);
+    const auto code = RuffCode::from_str(text);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(code->linter(), linter);
   }
-  EXPECT_EQ(actual, expected);
-  EXPECT_EQ(linter_from_str("X100"), std::nullopt);
-  EXPECT_EQ(linter_from_str(""), std::nullopt);
+}
+
+TEST(Linter, TextsBegunByNoPrefixHaveNoFamily) {
+  // C, P, PL and T begin prefixes but are none themselves.
+  const std::string_view texts[] = {"X100", "", "C100", "P100", "PL100", "T300"};
+  for (const std::string_view text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(linter_from_str(text), std::nullopt);
+  }
 }
 
 TEST(Linter, IterationCoversTheCatalogueInOrder) {
@@ -97,12 +112,12 @@ TEST(Linter, IterationCoversTheCatalogueInOrder) {
   for (const Linter linter : LinterIter()) {
     seen.push_back(linter);
   }
-  ASSERT_EQ(seen.size(), 63U);
+  ASSERT_EQ(seen.size(), kLinterCount);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(position(seen[i]), i);
     EXPECT_EQ(LinterIter::get(i), seen[i]);
   }
-  EXPECT_EQ(LinterIter::get(63), std::nullopt);
+  EXPECT_EQ(LinterIter::get(kLinterCount), std::nullopt);
   EXPECT_EQ(LinterIter::get(1000), std::nullopt);
   EXPECT_LT(Linter::E, Linter::D) << "ordering follows the catalogue, not the alphabet";
 }
@@ -138,10 +153,9 @@ TEST(Linter, DisplayFormsAndDocumentationAddresses) {
     EXPECT_LE(display_form(linter).size(), 5U);
     prefixes.insert(display_form(linter));
     urls.insert(generate_rule_url(linter));
-    EXPECT_EQ(linter_from_str(std::string(display_form(linter)) + "100"), linter);
   }
-  EXPECT_EQ(prefixes.size(), 63U);
-  EXPECT_EQ(urls.size(), 63U);
+  EXPECT_EQ(prefixes.size(), kLinterCount);
+  EXPECT_EQ(urls.size(), kLinterCount);
 }
 
 }  // namespace
