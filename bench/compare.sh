@@ -35,8 +35,10 @@ python=${PYTHON:-/usr/bin/python3}
 
 # The tool, built for speed.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DONRAMP_BUILD_TESTS=OFF -DONRAMP_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target ruff-onramp -j "$(nproc)" >/dev/null
+cmake --build "$build" --target ruff-onramp families -j "$(nproc)" >/dev/null
 onramp=$build/ruff-onramp
+# The family prefixes the baselines look codes up in, as the build has them.
+families=$build/families.json
 
 # The stand-in ruff: prints the file named by $RUFF_BENCH_OUTPUT, whatever it is asked.
 mkdir -p "$data/bin" "$data/results"
@@ -74,16 +76,16 @@ for size in $sizes; do
     --export-json "$data/results/wall-$size.json" --export-markdown "$data/results/wall-$size.md" \
     -n ruff-onramp "$onramp" \
     -n floor "$ruff_command | cat > /dev/null" \
-    -n python "$ruff_command | $python $here/families.py" \
-    -n jq "$ruff_command | jq -r -f $here/families.jq"
+    -n python "$ruff_command | $python $here/families.py $families" \
+    -n jq "$ruff_command | jq -r --slurpfile families $families -f $here/families.jq"
 
   # Peak RSS, one run each.
   for name in ruff-onramp floor python jq; do
     case $name in
       ruff-onramp) command="$onramp >/dev/null 2>&1" ;;
       floor) command="$ruff_command | cat > /dev/null" ;;
-      python) command="$ruff_command | $python $here/families.py >/dev/null" ;;
-      jq) command="$ruff_command | jq -r -f $here/families.jq >/dev/null" ;;
+      python) command="$ruff_command | $python $here/families.py $families >/dev/null" ;;
+      jq) command="$ruff_command | jq -r --slurpfile families $families -f $here/families.jq >/dev/null" ;;
     esac
     /usr/bin/time -v sh -c "$command" 2>&1 >/dev/null |
       sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' >"$data/results/rss-$size-$name.txt"

@@ -1,12 +1,11 @@
 # What a user might do with jq instead of ruff-onramp: count ruff's
 # diagnostics per code (without "invalid-syntax") and find each code's rule
 # family by longest prefix. Prints the number of problems and the families.
-# Used by compare.sh as the jq baseline: jq -r -f families.jq
+# Used by compare.sh as the jq baseline, with the build's list of family
+# prefixes (<build>/families.json):
+#   jq -r --slurpfile families BUILD/families.json -f families.jq
 def prefixes:
-  ["AIR", "ERA", "FAST", "YTT", "ANN", "ASYNC", "S", "BLE", "FBT", "B", "A", "COM", "C4", "CPY", "DTZ", "T10",
-   "DJ", "EM", "EXE", "FIX", "FA", "INT", "ISC", "ICN", "LOG", "G", "INP", "PIE", "T20", "PYI", "PT", "Q", "RSE",
-   "RET", "SLF", "SIM", "SLOT", "TID", "TD", "TC", "ARG", "PTH", "FLY", "I", "C90", "NPY", "PD", "N", "PERF", "E",
-   "W", "DOC", "D", "F", "PGH", "PLC", "PLE", "PLR", "PLW", "UP", "FURB", "RUF", "TRY"]
+  $families[0]
   | sort_by(-length);
 
 (reduce .[].code as $code ({}; .[$code] += 1) | del(.["invalid-syntax"])) as $counts
