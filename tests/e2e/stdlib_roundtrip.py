@@ -14,7 +14,10 @@ engine's ``ruff`` first on PATH:
 * the round trip: with the fragment as the project's ``pyproject.toml``, a plain
   ``ruff check`` must report nothing but ``invalid-syntax``.
 
-Usage: stdlib_roundtrip.py --onramp PATH_TO_RUFF_ONRAMP --engine-bin DIR_WITH_RUFF
+Rule families are looked up in the catalogue the build writes
+(``<build>/families.json``, the prefixes in catalogue order).
+
+Usage: stdlib_roundtrip.py --onramp PATH_TO_RUFF_ONRAMP --engine-bin DIR_WITH_RUFF --families FAMILIES_JSON
 """
 
 from __future__ import annotations
@@ -41,12 +44,6 @@ VENV_PACKAGE = "json"
 RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
 HEADER_CODES = ["COM812", "D203", "D212"]
 
-FAMILIES = (
-    "AIR ERA FAST YTT ANN ASYNC S BLE FBT B A COM C4 CPY DTZ T10 DJ EM EXE FIX FA INT ISC ICN LOG G "
-    "INP PIE T20 PYI PT Q RSE RET SLF SIM SLOT TID TD TC ARG PTH FLY I C90 NPY PD N PERF E W DOC D F "
-    "PGH PLC PLE PLR PLW UP FURB RUF TRY"
-).split()
-
 SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
 NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
 
@@ -55,9 +52,9 @@ class Failure(Exception):
     """A check that did not hold."""
 
 
-def family(code: str) -> str:
+def family(code: str, families: list[str]) -> str:
     """Return the rule family of a code: the longest family prefix it starts with."""
-    matches = [prefix for prefix in FAMILIES if code.startswith(prefix)]
+    matches = [prefix for prefix in families if code.startswith(prefix)]
     if not matches:
         raise Failure(f"the engine reported code {code!r}, which belongs to no known family")
     return max(matches, key=len)
@@ -129,14 +126,16 @@ def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, l
     return count, families, res.stdout, seconds
 
 
-def check_package(name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path) -> str:
+def check_package(
+    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: list[str]
+) -> str:
     project = workdir / name
     project.mkdir()
     copy_package(src, project / name)
 
     count, families, fragment, seconds = run_onramp(onramp, project, env)
     codes = engine_findings(project, env, RUFF_ARGS)
-    engine_families = {family(code) for code in codes}
+    engine_families = {family(code, catalogue) for code in codes}
     if count != len(codes):
         raise Failure(f"ruff-onramp counted {count} problems, the engine reports {len(codes)}")
     if set(families) != engine_families:
@@ -171,6 +170,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
     parser.add_argument("--engine-bin", required=True, type=Path, help="folder holding the `ruff` to use")
+    parser.add_argument("--families", required=True, type=Path, help="the build's families.json")
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
@@ -178,6 +178,14 @@ def main() -> int:
     engine_bin = args.engine_bin.resolve()
     if not os.access(onramp, os.X_OK):
         print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+        return 2
+    try:
+        catalogue = json.loads(args.families.read_text(encoding="utf-8"))
+    except (OSError, json.JSONDecodeError) as err:
+        print(f"error: cannot read the family catalogue {args.families}: {err}", file=sys.stderr)
+        return 2
+    if not isinstance(catalogue, list) or not catalogue or not all(isinstance(p, str) and p for p in catalogue):
+        print(f"error: {args.families} is not a list of family prefixes", file=sys.stderr)
         return 2
     env = dict(os.environ, PATH=str(engine_bin) + os.pathsep + os.environ.get("PATH", ""))
     ruff = shutil.which("ruff", path=env["PATH"])
@@ -197,7 +205,7 @@ def main() -> int:
                 print(f"{name:10} not in this Python's standard library, skipped")
                 continue
             try:
-                print(check_package(name, src, venv_src, onramp, env, workdir), flush=True)
+                print(check_package(name, src, venv_src, onramp, env, workdir, catalogue), flush=True)
                 passed += 1
             except Failure as err:
                 print(f"{name:10} FAILED: {err}", flush=True)
