@@ -17,6 +17,7 @@ namespace {
 
 // The family prefixes in catalogue order, written out here rather than taken
 // from the catalogue, so that a slip in either shows up as a disagreement.
+// A deliberate independent copy of src/linters.def: extend it by hand, never derive it.
 constexpr std::string_view kPrefixes[] = {
     "AIR", "ERA", "FAST", "YTT", "ANN", "ASYNC", "S",   "BLE", "FBT",  "B",    "A",    "COM", "C4",
     "CPY", "DTZ", "T10",  "DJ",  "EM",  "EXE",   "FIX", "FA",  "INT",  "ISC",  "ICN",  "LOG", "G",
