@@ -1,15 +1,23 @@
 #!/bin/sh
-# clang-format and clang-tidy over src/, both clean. clang-format also checks
-# the fuzz targets and the fault tests. clang-tidy reads the compile commands
-# of BUILD_DIR (the plain build) and the checks in .clang-tidy.
+# Lint of every source file: clang-format and clang-tidy (the checks in
+# .clang-tidy, with the compile commands of BUILD_DIR, a build with the tests
+# and the benchmark) over src/, tests/, fuzz/ and bench/; `sh -n` over the
+# shell scripts; and the CI workflow parsed as YAML. All must be clean.
 # Usage: lint.sh BUILD_DIR
 set -eu
 cd "$(dirname "$0")/.."
 build=$1
 
-sources=$(find src -name '*.cpp' | sort)
-clang-format --dry-run -Werror $(find src -name '*.cpp' -o -name '*.hpp' | sort) fuzz/*.cpp tests/fault_test.cpp
+# shellcheck disable=SC2046 # file lists are meant to split into words
+clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
 echo "clang-format: clean"
 # One file per clang-tidy process, as many at once as there are cores.
-echo "$sources" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
+find src tests fuzz bench -name '*.cpp' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "clang-tidy: clean"
+
+for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh bench/*.sh tools/ruff-engine/setup.sh; do
+  sh -n "$script"
+done
+echo "shell scripts: parse"
+python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1], encoding="utf-8"))' .github/workflows/ci.yml
+echo "CI workflow: valid YAML"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${ONRAMP_SANITIZER_BUILD:-build-sanitizers}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONRAMP_SANITIZERS=address,undefined \
-  -DONRAMP_WARNINGS_AS_ERRORS=ON -DONRAMP_BUILD_FUZZERS=ON -DONRAMP_BUILD_BENCHMARKS=OFF
+  -DONRAMP_WARNINGS_AS_ERRORS=ON -DONRAMP_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

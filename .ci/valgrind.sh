@@ -14,6 +14,7 @@
 # Usage: valgrind.sh PATH/TO/ruff-onramp
 set -eu
 binary=$(realpath "$1")
+stand_in="$(cd "$(dirname "$0")/.." && pwd)/tests/stand-in-ruff.sh"
 valgrind=$(command -v valgrind)
 bash=$(command -v bash)
 work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-valgrind-XXXXXX")
@@ -28,8 +29,7 @@ check() {
   mkdir -p "$work/$name"
   path="$work/$name"
   if [ -n "$3" ]; then
-    printf '#!/bin/sh\n%s\n' "$3" > "$work/$name/ruff"
-    chmod 755 "$work/$name/ruff"
+    sh "$stand_in" "$work/$name" script "$3"
     path="$work/$name:/usr/bin:/bin"
   fi
   log="$work/$name.valgrind"

@@ -54,7 +54,7 @@ const std::string& ruff_output(std::int64_t mib) {
                                 (dir / "partial.json").string() + "' && mv '" + (dir / "partial.json").string() +
                                 "' '" + file.string() + "'";
     std::cerr << "generating " << file << '\n';
-    if (std::system(command.c_str()) != 0) {  // NOLINT(cert-env33-c): the bench's own generator
+    if (std::system(command.c_str()) != 0) {
       std::cerr << "could not generate " << file << '\n';
       std::exit(1);
     }

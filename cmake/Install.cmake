@@ -30,11 +30,3 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
-
-if(ONRAMP_BUILD_TESTS)
-  # Builds the package, unpacks it into a temporary root and runs the
-  # installed binary there; also installs with cmake --install and runs that.
-  add_test(NAME package.install
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-  set_tests_properties(package.install PROPERTIES LABELS package)
-endif()

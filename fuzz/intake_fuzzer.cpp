@@ -208,8 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t size_bytes = std::min<std::size_t>(input[0] & 0x0FU, size - 1);
   const std::span<const std::uint8_t> sizes = input.subspan(1, size_bytes);
   const std::span<const std::uint8_t> rest = input.subspan(1 + size_bytes);
-  const std::string_view output(reinterpret_cast<const char*>(rest.data()),  // NOLINT: bytes as text
-                                rest.size());
+  const std::string_view output(reinterpret_cast<const char*>(rest.data()), rest.size());
 
   const Reading whole = read_whole(output);
   require_same(whole, read_cut(output, sizes), output);

@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
       // address sanitizer sees a read past its end.
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::filesystem::file_size(file)));
       std::ifstream in(file, std::ios::binary);
-      in.read(reinterpret_cast<char*>(bytes.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-              static_cast<std::streamsize>(bytes.size()));
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
       LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
       ++replayed;

@@ -76,7 +76,7 @@ std::string lower(std::string_view text) {
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);  // NOLINT: bytes as text
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const std::optional<std::size_t> prefix = longest_prefix(text);
   const std::optional<onramp::Linter> found = onramp::linter_from_str(text);

@@ -36,7 +36,7 @@ std::string_view OsError::kind() const {
 }
 
 std::string OsError::describe() const {
-  std::string text = std::strerror(number);  // NOLINT(concurrency-mt-unsafe): one thread
+  std::string text = std::strerror(number);
   text.append(" (os error ").append(std::to_string(number)).append(", ").append(kind()).append(")");
   return text;
 }

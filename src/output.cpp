@@ -28,7 +28,7 @@ void exit_with_failure(std::string_view doing, std::string_view description, con
     text.append(note).append("\n");
   }
   (void)write_all(STDERR_FILENO, text);
-  std::exit(kFailureExitStatus);  // NOLINT(concurrency-mt-unsafe): one thread
+  std::exit(kFailureExitStatus);
 }
 
 }  // namespace onramp

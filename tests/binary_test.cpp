@@ -7,7 +7,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,11 +23,7 @@ using onramp::testing::TempDir;
 // Runs the program in a folder whose only `ruff` prints `ruff_stdout`.
 RunResult run_onramp(std::string_view ruff_stdout, const std::vector<std::string>& args = {}, int stdout_fd = -1) {
   const TempDir dir;
-  dir.write("ruff-output.json", ruff_stdout);
-  dir.write_stand_in("cat ruff-output.json");
-  std::vector<std::string> argv = {RUFF_ONRAMP_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return onramp::testing::run_program(argv, dir.path(), dir.path().string() + ":/usr/bin:/bin", stdout_fd);
+  return onramp::testing::run_onramp(dir, onramp::testing::printing(dir, ruff_stdout), args, stdout_fd);
 }
 
 // An output of `n` records, all with `code`.
@@ -203,7 +198,7 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
-    const RunResult result = onramp::testing::run_onramp_with(dir, c.script);
+    const RunResult result = onramp::testing::run_onramp(dir, c.script);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_code, 101);
@@ -221,26 +216,18 @@ TEST(Binary, RuffCannotBeStarted) {
     std::function<void(const fs::path& project, const fs::path& bin)> set_up;
     std::string err;  // "@BIN" stands for the folder on PATH
   };
-  const auto executable = [](const fs::path& file, std::string_view contents) {
-    std::ofstream(file) << contents;
-    fs::permissions(file, fs::perms::owner_all);
-  };
+  using onramp::testing::StandIn;
+  using onramp::testing::write_stand_in;
   const Case cases[] = {
       {"none anywhere", [](const fs::path&, const fs::path&) {},
        not_found + "ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/\n"},
       {"only in the project's .venv",
-       [&](const fs::path& project, const fs::path&) {
-         fs::create_directories(project / ".venv/bin");
-         executable(project / ".venv/bin/ruff", "#!/bin/sh\necho '[]'\n");
-       },
+       [](const fs::path& project, const fs::path&) { write_stand_in(project / ".venv/bin", "echo '[]'"); },
        not_found + "ruff is not on PATH, but this project has one in .venv/bin/ruff.\n" +
            "Activate that environment (. .venv/bin/activate) and run ruff-onramp again, or run: "
            "PATH=\"$PWD/.venv/bin:$PATH\" ruff-onramp\n"},
       {"only in the project's venv",
-       [&](const fs::path& project, const fs::path&) {
-         fs::create_directories(project / "venv/bin");
-         executable(project / "venv/bin/ruff", "#!/bin/sh\necho '[]'\n");
-       },
+       [](const fs::path& project, const fs::path&) { write_stand_in(project / "venv/bin", "echo '[]'"); },
        not_found + "ruff is not on PATH, but this project has one in venv/bin/ruff.\n" +
            "Activate that environment (. venv/bin/activate) and run ruff-onramp again, or run: "
            "PATH=\"$PWD/venv/bin:$PATH\" ruff-onramp\n"},
@@ -249,21 +236,19 @@ TEST(Binary, RuffCannotBeStarted) {
        not_found + "@BIN/ruff is a symbolic link to /nowhere/ruff, which does not exist.\n" +
            "Reinstall ruff, or remove the link.\n"},
       {"a script whose interpreter is gone",
-       [&](const fs::path&, const fs::path& bin) {
-         executable(bin / "ruff", "#!/nowhere/python3.9 -E\nimport ruff\n");
+       [](const fs::path&, const fs::path& bin) {
+         write_stand_in(bin, "#!/nowhere/python3.9 -E\nimport ruff", StandIn::NoShebang);
        },
        not_found + "@BIN/ruff is a script for the interpreter /nowhere/python3.9, which does not exist.\n" +
            "Was its virtual environment made with a Python that is gone? Recreate the environment, or reinstall "
            "ruff.\n"},
       {"not executable",
-       [](const fs::path&, const fs::path& bin) {
-         std::ofstream(bin / "ruff") << "#!/bin/sh\n";
-         fs::permissions(bin / "ruff", fs::perms::owner_read);
-       },
+       [](const fs::path&, const fs::path& bin) { write_stand_in(bin, "echo '[]'", StandIn::NotExecutable); },
        denied + "@BIN/ruff is not executable: make it so (chmod +x @BIN/ruff), or reinstall ruff.\n"},
       {"a directory", [](const fs::path&, const fs::path& bin) { fs::create_directory(bin / "ruff"); },
        denied + "@BIN/ruff is a directory, not a program.\n"},
-      {"not a program", [&](const fs::path&, const fs::path& bin) { executable(bin / "ruff", "echo '[]'\n"); },
+      {"not a program",
+       [](const fs::path&, const fs::path& bin) { write_stand_in(bin, "echo '[]'", StandIn::NoShebang); },
        "failed to execute process: Exec format error (os error 8, Uncategorized)\n"
        "@BIN/ruff is not a program: neither a binary for this machine nor a script that starts with #!.\n"
        "Reinstall ruff.\n"},

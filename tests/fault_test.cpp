@@ -23,7 +23,7 @@ using onramp::testing::kFragmentHeader;
 using onramp::testing::kSummaryClosing;
 using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
-using onramp::testing::run_onramp_with;
+using onramp::testing::run_onramp;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
@@ -89,7 +89,7 @@ TEST(Fault, RuffEndsBeforeWritingAnything) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
-    expect_run(run_onramp_with(dir, c.script), {"", std::string(kEmptyOutput) + c.notes, 101});
+    expect_run(run_onramp(dir, c.script), {"", std::string(kEmptyOutput) + c.notes, 101});
   }
 }
 
@@ -123,7 +123,7 @@ TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
                                "exec 1>&-\n"
                                "head -c 4000000 /dev/zero | tr '\\0' w >&2\n"
                                "echo 'still running' >&2\n";
-    expect_run(run_onramp_with(dir, script), c.expected);
+    expect_run(run_onramp(dir, script), c.expected);
   }
 }
 
@@ -149,7 +149,7 @@ TEST(Fault, ABackgroundChildOfRuffHoldsThePipeAfterRuffExits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
-    expect_run(run_onramp_with(dir, c.script), c.expected);
+    expect_run(run_onramp(dir, c.script), c.expected);
   }
 }
 
@@ -163,8 +163,7 @@ TEST(Fault, AnOutputOfMoreThanAGigabyte) {
   const TempDir dir;
   const std::string script = "printf '['\nyes '{\"code\":\"B006\"},' | head -c " +
                              std::to_string(kRecords * kRecordBytes) + "\nprintf '{\"code\":\"E501\"}]'";
-  expect_run(run_onramp_with(dir, script),
-             {fragment(std::string(kBLine) + std::string(kELine)), summary(kRecords + 1), 0});
+  expect_run(run_onramp(dir, script), {fragment(std::string(kBLine) + std::string(kELine)), summary(kRecords + 1), 0});
 
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);

@@ -16,12 +16,8 @@ fail() {
 }
 
 # A project whose ruff reports one bugbear problem.
-mkdir -p "$work/project" "$work/stand-in"
-cat > "$work/stand-in/ruff" <<'SCRIPT'
-#!/bin/sh
-echo '[{"code": "B006"}]'
-SCRIPT
-chmod 755 "$work/stand-in/ruff"
+mkdir -p "$work/project"
+sh "$(dirname "$0")/stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
 cat > "$work/expected-fragment" <<'FRAGMENT'
 [tool.ruff]
 lint.select = [ "ALL" ]

@@ -19,6 +19,7 @@ namespace {
 using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
 using onramp::testing::ScopedPath;
+using onramp::testing::StandIn;
 using onramp::testing::TempDir;
 
 TEST(ReadRuffFindings, StartsRuffWithTheFixedCommandLine) {
@@ -91,6 +92,7 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
     std::string_view doing;  // empty: the run succeeds
     std::string_view description_has;
     std::size_t count = 0;
+    StandIn kind = StandIn::Script;
   };
   const Case cases[] = {
       {"non-zero exit and stderr noise are ignored",
@@ -102,8 +104,9 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
        "", "", 20001},
       {"killed by a signal after a complete output", R"(echo '[["B006"]]'; kill -9 $$)", "", "", 1},
       {"ruff missing from PATH", "", "failed to execute process", "(os error 2, NotFound)"},
-      {"ruff not executable", "chmod -x", "failed to execute process", "(os error 13, PermissionDenied)"},
-      {"ruff not a program", "no shebang", "failed to execute process", "(os error 8, "},
+      {"ruff not executable", "echo '[]'", "failed to execute process", "(os error 13, PermissionDenied)", 0,
+       StandIn::NotExecutable},
+      {"ruff not a program", "echo '[]'", "failed to execute process", "(os error 8, ", 0, StandIn::NoShebang},
       {"empty output, whatever stderr and status say", R"(echo 'ruff: bad config' >&2; exit 2)",
        "Could not read json from ruff.", "empty output"},
       {"killed by a signal halfway", R"(echo '[{"code":"B006"},'; kill -9 $$)", "Could not read json from ruff.",
@@ -114,12 +117,8 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
-    if (c.script == "chmod -x") {
-      std::filesystem::permissions(dir.write_stand_in("echo '[]'"), std::filesystem::perms::owner_read);
-    } else if (c.script == "no shebang") {
-      std::filesystem::permissions(dir.write("ruff", "echo '[]'\n"), std::filesystem::perms::owner_all);
-    } else if (!c.script.empty()) {
-      dir.write_stand_in(c.script);
+    if (!c.script.empty()) {
+      dir.write_stand_in(c.script, c.kind);
     }
     // Without a script, PATH holds nothing but the empty folder.
     const ScopedPath path(c.script.empty() ? dir.path().string() : path_with_tools(dir));

@@ -17,9 +17,8 @@ using onramp::testing::TempDir;
 
 TEST(Spawn, RuffStartsWithDefaultSignalActions) {
   const TempDir dir;
-  dir.write_stand_in("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignored\necho '[]'");
   const auto result =
-      onramp::testing::run_program({RUFF_ONRAMP_BINARY}, dir.path(), dir.path().string() + ":/usr/bin:/bin");
+      onramp::testing::run_onramp(dir, "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignored\necho '[]'");
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const unsigned long long ignored = std::stoull(read_file(dir.path() / "ignored"), nullptr, 16);
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << "SIGPIPE ignored in ruff";

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;  // NOLINT(readability-identifier-naming)
+extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
 
 namespace onramp::testing {
 
@@ -28,17 +30,23 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::write(std::string_view name, std::string_view contents) const {
-  const std::filesystem::path file = path_ / name;
+  std::filesystem::path file = path_ / name;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << contents;
   return file;
 }
 
-std::filesystem::path TempDir::write_stand_in(std::string_view body) const {
-  const std::filesystem::path file = write("ruff", "#!/bin/sh\n" + std::string(body) + "\n");
-  std::filesystem::permissions(file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                         std::filesystem::perms::group_exec);
-  return file;
+std::filesystem::path write_stand_in(const std::filesystem::path& dir, std::string_view body, StandIn kind) {
+  const std::string_view mode = kind == StandIn::Script          ? "script"
+                                : kind == StandIn::NotExecutable ? "not-executable"
+                                                                 : "no-shebang";
+  const RunResult written =
+      run_program({"/bin/sh", ONRAMP_STAND_IN_WRITER, dir.string(), std::string(mode), std::string(body)},
+                  std::filesystem::temp_directory_path(), "/usr/bin:/bin");
+  if (written.exit_code != 0) {
+    throw std::runtime_error("cannot write the stand-in ruff: " + written.err);
+  }
+  return dir / "ruff";
 }
 
 ScopedPath::ScopedPath(const std::string& path) {
@@ -83,12 +91,14 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
     env_strings.emplace_back(*entry);
   }
   std::vector<char*> env;
+  env.reserve(env_strings.size() + 1);
   for (std::string& entry : env_strings) {
     env.push_back(entry.data());
   }
   env.push_back(nullptr);
   std::vector<std::string> args_copy = argv;
   std::vector<char*> args;
+  args.reserve(args_copy.size() + 1);
   for (std::string& arg : args_copy) {
     args.push_back(arg.data());
   }
@@ -102,6 +112,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("cannot wait for " + argv[0] + ": " + std::strerror(errno));
+    }
   }
   RunResult result;
   result.out = stdout_fd >= 0 ? "" : read_file(out_file);
@@ -114,9 +127,16 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
   return result;
 }
 
-RunResult run_onramp_with(const TempDir& dir, std::string_view script) {
+RunResult run_onramp(const TempDir& dir, std::string_view script, const std::vector<std::string>& args, int stdout_fd) {
   dir.write_stand_in(script);
-  return run_program({RUFF_ONRAMP_BINARY}, dir.path(), path_with_tools(dir));
+  std::vector<std::string> argv = {RUFF_ONRAMP_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, dir.path(), path_with_tools(dir), stdout_fd);
+}
+
+std::string printing(const TempDir& dir, std::string_view output) {
+  dir.write("ruff-output.json", output);
+  return "cat ruff-output.json";
 }
 
 }  // namespace onramp::testing

@@ -1,5 +1,6 @@
 // Fixtures for tests that cross the process boundary: a temporary folder with
-// a stand-in `ruff` script, and a way to run a program and see everything it did.
+// a stand-in `ruff` script, and a way to run a program (the built tool above
+// all) and see everything it did.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,17 @@ inline constexpr std::string_view kFragmentHeader =
     "  \"D212\",    # incompatible to D213\n";
 inline constexpr std::string_view kSummaryClosing = "That's vantry to migrate to ruff right now.\n";
 
+// The kinds of stand-in `ruff` file (see tests/stand-in-ruff.sh, which writes them all).
+enum class StandIn {
+  Script,         // an executable #!/bin/sh script running the body
+  NotExecutable,  // the same without execute permission
+  NoShebang,      // executable, the body alone: not a program unless it starts with #!
+};
+
+// Writes `dir`/ruff of the given kind, creating `dir` if need be; returns its path.
+std::filesystem::path write_stand_in(const std::filesystem::path& dir, std::string_view body,
+                                     StandIn kind = StandIn::Script);
+
 class TempDir {
  public:
   TempDir();
@@ -31,8 +43,10 @@ class TempDir {
   // Writes `contents` to `name` inside the folder and returns its path.
   std::filesystem::path write(std::string_view name, std::string_view contents) const;
 
-  // Writes an executable shell script `ruff` whose body is `body`.
-  std::filesystem::path write_stand_in(std::string_view body) const;
+  // Writes the stand-in `ruff` into the folder.
+  std::filesystem::path write_stand_in(std::string_view body, StandIn kind = StandIn::Script) const {
+    return testing::write_stand_in(path_, body, kind);
+  }
 
  private:
   std::filesystem::path path_;
@@ -50,6 +64,9 @@ class ScopedPath {
   std::string saved_;
 };
 
+// PATH for a stand-in in `dir`: its folder first, then the system's tools for the script to use.
+std::string path_with_tools(const TempDir& dir);
+
 struct RunResult {
   std::string out;
   std::string err;
@@ -63,12 +80,14 @@ struct RunResult {
 RunResult run_program(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& path,
                       int stdout_fd = -1);
 
+// Runs the built program with `args` in `dir`, with a stand-in `ruff` there
+// whose body is `script` and PATH from path_with_tools. `stdout_fd` as for run_program.
+RunResult run_onramp(const TempDir& dir, std::string_view script, const std::vector<std::string>& args = {},
+                     int stdout_fd = -1);
+
+// A stand-in body that prints exactly `output`: it is written beside the stand-in and copied out.
+std::string printing(const TempDir& dir, std::string_view output);
+
 std::string read_file(const std::filesystem::path& file);
-
-// PATH for a stand-in in `dir`: its folder first, then the system's tools for the script to use.
-std::string path_with_tools(const TempDir& dir);
-
-// Runs the built program in `dir` with a stand-in `ruff` there whose body is `script`.
-RunResult run_onramp_with(const TempDir& dir, std::string_view script);
 
 }  // namespace onramp::testing

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // The directories the system searches, in order; an empty entry is the
 // current directory. Without PATH the C library searches /bin and /usr/bin.
 std::vector<std::string> path_directories() {
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
+  const char* path = std::getenv("PATH");
   const std::string_view list = path == nullptr ? "/bin:/usr/bin" : path;
   std::vector<std::string> directories;
   std::size_t start = 0;

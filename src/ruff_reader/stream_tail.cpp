@@ -81,7 +81,7 @@ namespace {
 
 void append_escape(std::string& out, const char* format, unsigned value) {
   std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), format, value);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  std::snprintf(text.data(), text.size(), format, value);
   out.append(text.data());
 }
 
