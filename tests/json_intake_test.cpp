@@ -93,7 +93,7 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
       {"ill-formed UTF-8 in a skipped member", "[{\"message\": \"caf\xC3\x28 \xFF\xFE\x80\", \"code\": \"T201\"}]", 1,
        set_of({Linter::T20})},
       {"nesting far deeper than ruff writes, within the limit",
-       "[{\"code\":\"ERA001\",\"x\":" + std::string(900, '[') + std::string(900, ']') + "}]", 1, set_of({Linter::Era})},
+       R"([{"code":"ERA001","x":)" + std::string(900, '[') + std::string(900, ']') + "}]", 1, set_of({Linter::Era})},
   };
   for (const Case& c : cases) {
     for (const std::size_t piece : kPieceSizes) {
@@ -148,7 +148,7 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"a single-quoted string", R"([{'code': 'B006'}])", "syntax error", 1, 3},
       {"a comment", "[/* x */]", "syntax error", 1, 2},
       {"nesting beyond the limit",
-       "[{\"code\":\"B006\",\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+       R"([{"code":"B006","x":)" + std::string(5000, '[') + std::string(5000, ']') + "}]",
        "nesting deeper than 1000 levels", 1, 1019},
   };
   for (const Case& c : cases) {
