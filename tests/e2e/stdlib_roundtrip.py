@@ -11,8 +11,10 @@ engine's ``ruff`` first on PATH:
   followed by exactly those families;
 * a copy of another package inside ``.venv/`` must change nothing, because ruff
   skips ``.venv`` by default;
+* when the engine reports ``invalid-syntax``, the summary's last line gives
+  their number (and no such line when there are none);
 * the round trip: with the fragment as the project's ``pyproject.toml``, a plain
-  ``ruff check`` must report nothing but ``invalid-syntax``.
+  ``ruff check`` must report nothing but those ``invalid-syntax`` diagnostics.
 
 Rule families are looked up in the catalogue the build writes
 (``<build>/families.json``, the prefixes in catalogue order).
@@ -79,8 +81,8 @@ def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedP
     return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
 
 
-def engine_findings(project: Path, env: dict[str, str], args: list[str]) -> list[str]:
-    """Codes the engine reports in ``project``, ``invalid-syntax`` left out."""
+def engine_findings(project: Path, env: dict[str, str], args: list[str]) -> tuple[list[str], int]:
+    """Codes the engine reports in ``project``, ``invalid-syntax`` left out, and the number of those."""
     res = run(["ruff", *args, "--output-format", "json"], project, env)
     if res.returncode not in (0, 1):
         raise Failure(f"ruff {' '.join(args)} exited {res.returncode}: {res.stderr.strip()}")
@@ -92,11 +94,22 @@ def engine_findings(project: Path, env: dict[str, str], args: list[str]) -> list
     expected_status = 1 if records else 0
     if res.returncode != expected_status:
         raise Failure(f"ruff {' '.join(args)} exited {res.returncode} with {len(records)} diagnostics")
-    return codes
+    return codes, len(records) - len(codes)
 
 
-def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, list[str], str, float]:
-    """Run ruff-onramp; return its problem count, printed families, fragment and seconds taken."""
+def syntax_error_line(count: int) -> str | None:
+    """The summary's last line when ruff reported ``count`` syntax errors; None for none."""
+    if count == 0:
+        return None
+    it, errors = ("it", "syntax error") if count == 1 else ("them", "syntax errors")
+    return (
+        f"ruff also reported {count} {errors}, which no ruleset can postpone: "
+        f"ruff reports {it} until those files parse (or are excluded)."
+    )
+
+
+def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, list[str], str, float, str]:
+    """Run ruff-onramp; return its problem count, printed families, fragment, seconds taken and stderr."""
     start = time.monotonic()
     res = run([str(onramp)], project, env)
     seconds = time.monotonic() - start
@@ -123,7 +136,7 @@ def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, l
     families = ignore[len(HEADER_CODES) :]
     if len(set(families)) != len(families):
         raise Failure(f"tool.ruff.lint.ignore repeats a family: {families!r}")
-    return count, families, res.stdout, seconds
+    return count, families, res.stdout, seconds, res.stderr
 
 
 def check_package(
@@ -133,8 +146,14 @@ def check_package(
     project.mkdir()
     copy_package(src, project / name)
 
-    count, families, fragment, seconds = run_onramp(onramp, project, env)
-    codes = engine_findings(project, env, RUFF_ARGS)
+    count, families, fragment, seconds, summary = run_onramp(onramp, project, env)
+    codes, syntax_errors = engine_findings(project, env, RUFF_ARGS)
+    expected_line = syntax_error_line(syntax_errors)
+    last_line = summary.splitlines()[-1]
+    if expected_line is not None and last_line != expected_line:
+        raise Failure(f"the engine reports {syntax_errors} syntax errors, ruff-onramp's summary ends {last_line!r}")
+    if expected_line is None and last_line.startswith("ruff also reported"):
+        raise Failure(f"the engine reports no syntax error, ruff-onramp's summary ends {last_line!r}")
     engine_families = {family(code, catalogue) for code in codes}
     if count != len(codes):
         raise Failure(f"ruff-onramp counted {count} problems, the engine reports {len(codes)}")
@@ -150,7 +169,7 @@ def check_package(
     venv = project / ".venv"
     copy_package(venv_src, venv / "lib" / f"python{sys.version_info[0]}.{sys.version_info[1]}" / "site-packages" / VENV_PACKAGE)
     copy_package(venv_src, venv / "src" / f"vendored-{VENV_PACKAGE}" / VENV_PACKAGE)
-    venv_count, venv_families, _, _ = run_onramp(onramp, project, env)
+    venv_count, venv_families, _, _, _ = run_onramp(onramp, project, env)
     if (venv_count, set(venv_families)) != (count, set(families)):
         raise Failure(
             f"a package in .venv changed the result: {venv_count} problems in {len(venv_families)} families "
@@ -159,11 +178,13 @@ def check_package(
 
     # The round trip: the printed ruleset postpones every problem found.
     (project / "pyproject.toml").write_text(fragment, encoding="utf-8")
-    left = engine_findings(project, env, ["check"])
+    left, syntax_errors_left = engine_findings(project, env, ["check"])
     if left:
         raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {len(left)} problems: {sorted(set(left))}")
+    if syntax_errors_left != syntax_errors:
+        raise Failure(f"the summary promised {syntax_errors} syntax errors would remain, ruff check reports {syntax_errors_left}")
 
-    return f"{name:10} {count:6} problems {len(families):3} families {seconds:6.2f} s"
+    return f"{name:10} {count:6} problems {len(families):3} families {syntax_errors:4} syntax errors {seconds:6.2f} s"
 
 
 def main() -> int:
