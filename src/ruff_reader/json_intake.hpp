@@ -2,8 +2,8 @@
 // holding the output: a top-level array whose elements are objects with
 // exactly one string member "code" (all other members are checked for
 // well-formedness and skipped) or one-element arrays holding the code. Each
-// record's code goes to a CodeTally. Positions in errors are counted as the
-// bytes pass, so no earlier chunk is kept.
+// record's code goes to a CodeTally. An error names a line and column,
+// counted as the bytes pass, and the same ones wherever the output was cut.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,103 @@
+#include "record_handler.hpp"
+
+#include "utf8.hpp"
+
+namespace onramp {
+namespace {
+
+// The most of a panic's message that is kept.
+constexpr std::size_t kMostMessageBytes = 4096;
+
+bool is_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) {
+    seen |= static_cast<unsigned char>(c);
+  }
+  return seen < 0x80;
+}
+
+std::string_view found_text(RecordHandler::Found found) {
+  using Found = RecordHandler::Found;
+  switch (found) {
+    case Found::Object: return "an object";
+    case Found::Array: return "an array";
+    case Found::String: return "a string";
+    case Found::Number: return "a number";
+    case Found::True: return "true";
+    case Found::False: return "false";
+    case Found::Null: return "null";
+  }
+  return "a value";
+}
+
+}  // namespace
+
+void RecordHandler::take_code(std::string_view part) { record_.code.append(part); }
+
+void RecordHandler::take_message(std::string_view part) {
+  panic_message_.append(part.substr(0, kMostMessageBytes - std::min(kMostMessageBytes, panic_message_.size())));
+}
+
+void RecordHandler::end_record() {
+  depth_ = kInTop;
+  watch_message_ = false;
+  if (member_is_message_) [[unlikely]] {
+    // The message was not a string; nothing of it is kept.
+    member_is_message_ = false;
+    panic_message_.clear();
+  }
+  // Codes are ASCII; only a code that is not needs the full check.
+  if (!is_ascii(record_.code) && !is_valid_utf8(record_.code)) {
+    record_.code = repair_utf8(record_.code);
+  }
+  tally_.add(record_);
+}
+
+bool RecordHandler::reject_record_value(Found found, json::error_code& ec) {
+  if (record_kind_ == Record::Positional) {
+    if (elements_ > 0) {
+      return reject_second_element(found, ec);
+    }
+    return reject_type(found, "expected a string", ec);
+  }
+  const bool handled = reject_type(found, "expected a string for field `code`", ec);
+  if (found == Found::Null) {
+    rejection_cause_ = JsonError::Cause::NullCode;
+  }
+  return handled;
+}
+
+bool RecordHandler::reject_top(Found found, json::error_code& ec) {
+  return reject_type(found, "expected an array of diagnostics", ec);
+}
+
+bool RecordHandler::reject_element(Found found, json::error_code& ec) {
+  return reject_type(found, "expected struct RuffSparseJson", ec);
+}
+
+bool RecordHandler::reject_second_element(Found found, json::error_code& ec) {
+  return reject(ec, "invalid length 2 or more, expected struct RuffSparseJson with 1 element", found);
+}
+
+bool RecordHandler::reject_empty_record(json::error_code& ec) {
+  return reject(ec, "invalid length 0, expected struct RuffSparseJson with 1 element");
+}
+
+bool RecordHandler::reject_missing_code(json::error_code& ec) {
+  return reject(ec, "missing field `code` in struct RuffSparseJson");
+}
+
+bool RecordHandler::reject_duplicate_code(json::error_code& ec) { return reject(ec, "duplicate field `code`"); }
+
+bool RecordHandler::reject_type(Found found, std::string_view expected, json::error_code& ec) {
+  return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", ").append(expected), found);
+}
+
+bool RecordHandler::reject(json::error_code& ec, std::string_view message, std::optional<Found> found) {
+  rejection_ = message;
+  rejected_value_ = found;
+  ec = json::error::exception;
+  return false;
+}
+
+}  // namespace onramp

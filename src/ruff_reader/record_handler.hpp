@@ -1,0 +1,310 @@
+// The grammar of ruff's JSON diagnostics, as the handler of Boost.JSON's push
+// parser: it follows the nesting, picks out each record's code, hands whole
+// records to a CodeTally and rejects, with ruff's own wording, any shape a
+// record cannot have. It also keeps the message of the first "panic" record.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/json/error.hpp>
+#include <boost/json/string_view.hpp>
+
+#include "json_intake.hpp"
+#include "ruff_findings.hpp"
+
+namespace onramp {
+
+namespace json = boost::json;
+
+// The deepest nesting the parser is told to allow: far deeper than ruff ever
+// nests, and shallow enough for the parser's recursion on the C stack.
+inline constexpr std::size_t kMaxJsonDepth = 1000;
+
+// The parser inlines these callbacks into its inner loops, for every value
+// and key, so the ones it calls on every record are defined here, in the
+// header, and are a few instructions each. Rejections happen once at most:
+// they and their messages are out of line (record_handler.cpp), which keeps
+// the inlined code small and the parser's own loops as tight as they are
+// without a handler.
+class RecordHandler {
+ public:
+  // What kind of value was found where another was expected.
+  enum class Found : std::uint8_t { Object, Array, String, Number, True, False, Null };
+
+  // Limits the parser enforces on what it reads. Strings and keys reach the
+  // handler in pieces and arrays are never stored, so none is needed.
+  // NOLINTBEGIN(readability-identifier-naming): names the parser requires
+  static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
+  // NOLINTEND(readability-identifier-naming)
+
+  explicit RecordHandler(CodeTally& tally) : tally_(tally) {}
+
+  // The message of the rejection that stopped the parse; empty when the
+  // handler rejected nothing (the parser itself stopped, or nothing did).
+  [[nodiscard]] const std::string& rejection() const { return rejection_; }
+  // Why the output was rejected; Malformed unless rejection() says more.
+  [[nodiscard]] JsonError::Cause rejection_cause() const { return rejection_cause_; }
+  // The kind of value that was rejected; none for a rejection at the end of
+  // a record (a missing or duplicate code, an empty array).
+  [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
+  // See RuffJsonIntake::panic_message().
+  [[nodiscard]] const std::string& panic_message() const { return panic_message_; }
+  // Whether the top-level array has been closed.
+  [[nodiscard]] bool document_ended() const { return document_ended_; }
+
+  // Whether no container has been opened yet.
+  [[nodiscard]] bool before_top() const { return depth_ == kTop; }
+  // Whether the innermost open container is an array; false before the top
+  // level. Only the intake's position corrections need this (json_intake.cpp).
+  [[nodiscard]] bool innermost_is_array() const { return in_array_[depth_]; }
+
+  bool on_document_begin(json::error_code& /*ec*/) { return true; }
+  bool on_document_end(json::error_code& /*ec*/) {
+    document_ended_ = true;
+    return true;
+  }
+
+  bool on_array_begin(json::error_code& ec) {
+    in_array_[std::min(depth_ + 1, kMaxJsonDepth)] = true;
+    switch (depth_) {
+      case kTop: depth_ = kInTop; return true;
+      case kInTop: begin_record(Record::Positional); return true;
+      case kInRecord:
+        if (!record_value(Found::Array, ec)) {
+          return false;
+        }
+        ++depth_;
+        return true;
+      default: ++depth_; return true;
+    }
+  }
+
+  bool on_array_end(std::size_t /*size*/, json::error_code& ec) {
+    if (depth_ == kInRecord) {
+      if (elements_ == 0) {
+        return reject_empty_record(ec);
+      }
+      end_record();
+      return true;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_object_begin(json::error_code& ec) {
+    in_array_[std::min(depth_ + 1, kMaxJsonDepth)] = false;
+    switch (depth_) {
+      case kTop: return reject_top(Found::Object, ec);
+      case kInTop: begin_record(Record::Object); return true;
+      case kInRecord:
+        if (!record_value(Found::Object, ec)) {
+          return false;
+        }
+        ++depth_;
+        return true;
+      default: ++depth_; return true;
+    }
+  }
+
+  bool on_object_end(std::size_t /*size*/, json::error_code& ec) {
+    if (depth_ == kInRecord) {
+      if (!have_code_) {
+        return reject_missing_code(ec);
+      }
+      end_record();
+      return true;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool on_key_part(json::string_view part, std::size_t total, json::error_code& /*ec*/) {
+    if (depth_ == kInRecord) {
+      collect_key(as_std(part), total);
+    }
+    return true;
+  }
+
+  bool on_key(json::string_view part, std::size_t total, json::error_code& ec) {
+    if (depth_ != kInRecord) {
+      return true;
+    }
+    std::string_view name = as_std(part);
+    if (part.size() != total) {
+      collect_key(name, total);
+      name = std::string_view(key_.data(), key_length_);
+      key_length_ = 0;
+    }
+    // The whole name in one piece, as nearly every name comes, is compared in place.
+    member_is_code_ = name == kCodeKey;
+    if (watch_message_) [[unlikely]] {
+      member_is_message_ = name == kMessageKey;
+    }
+    if (member_is_code_ && have_code_) {
+      return reject_duplicate_code(ec);
+    }
+    return true;
+  }
+
+  // A string that does not belong where it stands is rejected by on_string,
+  // at its closing quote, however it was cut into parts.
+  bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
+    if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
+      take_code(as_std(part));
+    } else if (member_is_message_ && depth_ == kInRecord) [[unlikely]] {
+      take_message(as_std(part));
+    }
+    return true;
+  }
+
+  bool on_string(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
+    switch (depth_) {
+      case kTop: return reject_top(Found::String, ec);
+      case kInTop: return reject_element(Found::String, ec);
+      case kInRecord:
+        if (record_kind_ == Record::Positional && elements_ > 0) {
+          return reject_second_element(Found::String, ec);
+        }
+        if (takes_code()) {
+          take_code(as_std(part));
+          have_code_ = true;
+          member_is_code_ = false;
+          ++elements_;
+          watch_message_ = !panic_seen_ && record_.code == kPanicCode;
+        } else if (member_is_message_) [[unlikely]] {
+          take_message(as_std(part));
+          member_is_message_ = false;
+          watch_message_ = false;
+          panic_seen_ = true;
+        }
+        return true;
+      default: return true;
+    }
+  }
+
+  bool on_number_part(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+  bool on_int64(std::int64_t /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_uint64(std::uint64_t /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_double(double /*value*/, json::string_view /*text*/, json::error_code& ec) {
+    return scalar(Found::Number, ec);
+  }
+  bool on_bool(bool value, json::error_code& ec) { return scalar(value ? Found::True : Found::False, ec); }
+  bool on_null(json::error_code& ec) { return scalar(Found::Null, ec); }
+
+  // Comments are not enabled in the parser's options, so these never run.
+  bool on_comment_part(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+  bool on_comment(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
+
+ private:
+  // Depths that matter: before the top-level array, inside it (records), and
+  // inside one record. Anything deeper is a member value being skipped.
+  static constexpr std::size_t kTop = 0;
+  static constexpr std::size_t kInTop = 1;
+  static constexpr std::size_t kInRecord = 2;
+  static constexpr std::string_view kCodeKey = "code";
+  // ruff's record of a crash of its own: the code "panic", and what crashed
+  // in the member "message".
+  static constexpr std::string_view kPanicCode = "panic";
+  static constexpr std::string_view kMessageKey = "message";
+
+  enum class Record : std::uint8_t { Object, Positional };
+
+  static std::string_view as_std(json::string_view text) { return {text.data(), text.size()}; }
+
+  void begin_record(Record kind) {
+    depth_ = kInRecord;
+    record_kind_ = kind;
+    have_code_ = false;
+    member_is_code_ = false;
+    elements_ = 0;
+    record_.code.clear();
+  }
+
+  [[gnu::noinline]] void take_code(std::string_view part);
+  // Keeps at most the first 4 KiB of the message.
+  [[gnu::cold, gnu::noinline]] void take_message(std::string_view part);
+  // Hands the record to the tally, its code repaired to well-formed UTF-8.
+  [[gnu::noinline]] void end_record();
+
+  // Whether a string at record level is the record's code.
+  [[nodiscard]] bool takes_code() const { return record_kind_ == Record::Positional || member_is_code_; }
+
+  // A non-string value at record level: a member value, which is fine unless
+  // it is the code, or an element of a positional record, which is not.
+  bool record_value(Found found, json::error_code& ec) {
+    if (record_kind_ == Record::Positional || member_is_code_) {
+      return reject_record_value(found, ec);
+    }
+    return true;
+  }
+
+  bool scalar(Found found, json::error_code& ec) {
+    switch (depth_) {
+      case kTop: return reject_top(found, ec);
+      case kInTop: return reject_element(found, ec);
+      case kInRecord: return record_value(found, ec);
+      default: return true;
+    }
+  }
+
+  // Gathers a member name that comes in parts. Only names as long as
+  // "message" at most can matter; a longer one is not kept.
+  void collect_key(std::string_view part, std::size_t total) {
+    if (total <= kMessageKey.size()) {
+      std::copy(part.begin(), part.end(), key_.begin() + static_cast<std::ptrdiff_t>(key_length_));
+      key_length_ += part.size();
+    } else {
+      key_length_ = 0;
+    }
+  }
+
+  // Each rejection sets the message, the cause and the rejected value, sets
+  // `ec` so that the parser stops, and returns false.
+  [[gnu::cold, gnu::noinline]] bool reject_record_value(Found found, json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_top(Found found, json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_element(Found found, json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_second_element(Found found, json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_empty_record(json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_missing_code(json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_duplicate_code(json::error_code& ec);
+  // "invalid type: <found>, <expected>"
+  [[gnu::cold, gnu::noinline]] bool reject_type(Found found, std::string_view expected, json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, std::string_view message,
+                                           std::optional<Found> found = std::nullopt);
+
+  CodeTally& tally_;
+  std::size_t depth_ = kTop;
+  std::bitset<kMaxJsonDepth + 1> in_array_;  // at each depth, whether the container there is an array
+  Record record_kind_ = Record::Object;
+  RuffSparseJson record_;
+  bool have_code_ = false;
+  bool member_is_code_ = false;  // the member being read at record level is "code"
+  std::size_t elements_ = 0;     // strings read in a positional record
+  std::array<char, kMessageKey.size()> key_{};
+  std::size_t key_length_ = 0;
+  bool watch_message_ = false;      // this record is the first "panic": look for its message
+  bool member_is_message_ = false;  // and the member being read is that message
+  bool panic_seen_ = false;
+  std::string panic_message_;
+  bool document_ended_ = false;
+  std::string rejection_;
+  JsonError::Cause rejection_cause_ = JsonError::Cause::Malformed;
+  std::optional<Found> rejected_value_;
+};
+
+}  // namespace onramp
