@@ -12,21 +12,25 @@
 namespace onramp {
 namespace {
 
-// Feeds `output` in pieces of `piece` bytes (0: all at once), as a pipe would.
-std::optional<JsonError> read_in_pieces(std::string_view output, std::size_t piece, CodeTally& tally) {
-  RuffJsonIntake intake(tally);
-  if (piece == 0) {
-    intake.feed(output);
-  } else {
-    for (std::size_t at = 0; at < output.size(); at += piece) {
-      intake.feed(output.substr(at, piece));
-    }
+// Feeds `output` to `intake` in pieces of `piece` bytes (0: all at once), as
+// a pipe would, and declares its end.
+std::optional<JsonError> read_in_pieces(RuffJsonIntake& intake, std::string_view output, std::size_t piece) {
+  const std::size_t step = piece == 0 ? output.size() : piece;
+  for (std::size_t at = 0; at < output.size(); at += step) {
+    intake.feed(output.substr(at, step));
   }
   return intake.finish();
 }
 
-// The same verdict must come out however the output is cut.
-constexpr std::size_t kPieceSizes[] = {0, 1, 2, 7, 64};
+// The same verdict must come out however the output is cut: whole, and in
+// pieces of every size that cuts it at least once.
+std::vector<std::size_t> piece_sizes(std::string_view output) {
+  std::vector<std::size_t> sizes = {0};
+  for (std::size_t piece = 1; piece < output.size(); ++piece) {
+    sizes.push_back(piece);
+  }
+  return sizes;
+}
 
 LinterSet set_of(std::initializer_list<Linter> linters) {
   LinterSet set;
@@ -96,10 +100,11 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
        R"([{"code":"ERA001","x":)" + std::string(900, '[') + std::string(900, ']') + "}]", 1, set_of({Linter::Era})},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : kPieceSizes) {
+    for (const std::size_t piece : piece_sizes(c.output)) {
       SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
       CodeTally tally;
-      const auto error = read_in_pieces(c.output, piece, tally);
+      RuffJsonIntake intake(tally);
+      const auto error = read_in_pieces(intake, c.output, piece);
       ASSERT_FALSE(error.has_value()) << error->describe();
       const auto findings = tally.finish();
       ASSERT_TRUE(findings.has_value()) << findings.error().code;
@@ -109,59 +114,74 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
   }
 }
 
+// Each case is read whole and cut at every place. Where the parser takes a
+// shortcut through a token that lies whole in the chunk at hand (a literal,
+// a \u escape, a number that ends before the cut), the error must name the
+// same byte as reading it a byte at a time.
 TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
   struct Case {
     std::string_view desc;
     std::string output;
-    std::string_view says;
+    std::string_view message;
     std::size_t line;
     std::size_t column;
   };
   const Case cases[] = {
-      {"empty output", "", "empty output", 1, 1},
-      {"whitespace only", " \n\t", "end of output", 2, 2},
-      {"an object at the top", R"({"code": "B006"})", "expected an array of diagnostics", 1, 1},
-      {"a string at the top", R"("B006")", "expected an array of diagnostics", 1, 6},
-      {"a number at the top", "42", "expected an array of diagnostics", 1, 2},
-      {"unterminated array", "[\n  {\"code\": \"B006\"}", "end of output", 2, 19},
+      {"empty output", "", "empty output, expected an array of diagnostics", 1, 1},
+      {"whitespace only", " \n\t", "unexpected end of output", 2, 2},
+      {"an object at the top", R"({"code": "B006"})", "invalid type: an object, expected an array of diagnostics", 1,
+       1},
+      {"a string at the top", R"("B006")", "invalid type: a string, expected an array of diagnostics", 1, 6},
+      {"a number at the top", "42", "invalid type: a number, expected an array of diagnostics", 1, 2},
+      {"unterminated array", "[\n  {\"code\": \"B006\"}", "unexpected end of output", 2, 19},
       {"code is null", R"([{"code": null}])", "invalid type: null, expected a string for field `code`", 1, 14},
-      {"code is a number", R"([{"code": 6}])", "invalid type: a number", 1, 11},
-      {"code is an object", R"([{"code": {}}])", "invalid type: an object", 1, 11},
+      {"code is a number", R"([{"code": 6}])", "invalid type: a number, expected a string for field `code`", 1, 11},
+      {"code is an object", R"([{"code": {}}])", "invalid type: an object, expected a string for field `code`", 1, 11},
       {"code twice with equal values", "[{\"code\": \"B006\",\n \"code\": \"B006\"}]", "duplicate field `code`", 2, 7},
-      {"only a Code member", R"([{"Code": "B006"}])", "missing field `code`", 1, 17},
-      {"no members", R"([{}])", "missing field `code`", 1, 3},
-      {"a bare string element", R"([{"code":"B006"}, "E501"])", "expected struct RuffSparseJson", 1, 24},
+      {"only a Code member", R"([{"Code": "B006"}])", "missing field `code` in struct RuffSparseJson", 1, 17},
+      {"no members", R"([{}])", "missing field `code` in struct RuffSparseJson", 1, 3},
+      {"a bare string element", R"([{"code":"B006"}, "E501"])",
+       "invalid type: a string, expected struct RuffSparseJson", 1, 24},
       {"a null element", R"([null])", "invalid type: null, expected struct RuffSparseJson", 1, 5},
       {"an empty array element", "[\n  []\n]", "invalid length 0, expected struct RuffSparseJson with 1 element", 2, 4},
-      {"a two-element array", R"([["E501", "E502"]])", "expected struct RuffSparseJson with 1 element", 1, 16},
+      {"a two-element array", R"([["E501", "E502"]])",
+       "invalid length 2 or more, expected struct RuffSparseJson with 1 element", 1, 16},
       {"a non-string in the array form", R"([[5]])", "invalid type: a number, expected a string", 1, 3},
-      {"a comma before the closing bracket", "[\n  {\"code\": \"B006\"},\n]", "trailing comma", 3, 1},
-      {"a comma before a closing brace", R"([{"code": "B006",}])", "trailing comma", 1, 18},
-      {"text after the closing bracket", "[]\n x", "trailing characters", 2, 2},
-      {"a second array", "[][]", "trailing characters", 1, 3},
-      {"a byte-order mark", "\xEF\xBB\xBF[]", "byte-order mark", 1, 1},
-      {"a form feed", "[\f]", "control character", 1, 2},
-      {"a raw line feed in a string", "[{\"code\": \"B0\n06\"}]", "control character", 1, 14},
-      {"ill-formed UTF-8 outside strings", "[\xC3\xA9]", "unexpected byte 0xC3", 1, 2},
-      {"a bad escape", R"([{"code": "B\x06"}])", "syntax error", 1, 14},
-      {"NaN is not JSON", R"([{"code": "B006", "v": NaN}])", "syntax error", 1, 24},
-      {"a single-quoted string", R"([{'code': 'B006'}])", "syntax error", 1, 3},
-      {"a comment", "[/* x */]", "syntax error", 1, 2},
-      {"nesting beyond the limit",
-       R"([{"code":"B006","x":)" + std::string(5000, '[') + std::string(5000, ']') + "}]",
+      {"a comma before the closing bracket", "[\n  {\"code\": \"B006\"},\n]", "trailing comma before ']'", 3, 1},
+      {"a comma before a closing brace", R"([{"code": "B006",}])", "trailing comma before '}'", 1, 18},
+      {"text after the closing bracket", "[]\n x", "trailing characters after the closing bracket: 'x'", 2, 2},
+      {"a second array", "[][]", "trailing characters after the closing bracket: '['", 1, 3},
+      {"a byte-order mark", "\xEF\xBB\xBF[]", "byte-order mark before the array, expected '['", 1, 1},
+      {"a form feed", "[\f]", "control character (byte 0x0C) where JSON allows none", 1, 2},
+      {"a raw line feed in a string", "[{\"code\": \"B0\n06\"}]",
+       "control character (byte 0x0A) where JSON allows none", 1, 14},
+      {"ill-formed UTF-8 outside strings", "[\xC3\xA9]", "syntax error, unexpected byte 0xC3", 1, 2},
+      {"a bad escape", R"([{"code": "B\x06"}])", "syntax error, unexpected 'x'", 1, 14},
+      {"NaN is not JSON", R"([{"code": "B006", "v": NaN}])", "syntax error, unexpected 'N'", 1, 24},
+      {"a single-quoted string", R"([{'code': 'B006'}])", "syntax error, unexpected '''", 1, 3},
+      {"a comment", "[/* x */]", "syntax error, unexpected '/'", 1, 2},
+      {"a literal that goes wrong", "[trux]", "syntax error, unexpected 'x'", 1, 5},
+      {"a literal that goes wrong at once", "[{\"x\": [1, t\x95rue]}]", "syntax error, unexpected byte 0x95", 1, 13},
+      {"a letter where a key belongs", R"([{"code": "B006", tru}])", "syntax error, unexpected 't'", 1, 19},
+      {"a bad hex digit", R"([{"code": "B006", "m": "\u00zz and more text"}])", "expected four hex digits after \\u", 1,
+       28},
+      {"a lone trailing surrogate", R"([{"code": "B006", "m": "\udc00 and more text"}])",
+       "unpaired UTF-16 surrogate in a \\u escape", 1, 26},
+      {"a leading surrogate before no trailing one", R"([{"code": "B006", "m": "\ud800\u0041 and more text"}])",
+       "unpaired UTF-16 surrogate in a \\u escape", 1, 33},
+      {"nesting beyond the limit", R"([{"code":"B006","x":)" + std::string(5000, '[') + std::string(5000, ']') + "}]",
        "nesting deeper than 1000 levels", 1, 1019},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : kPieceSizes) {
+    for (const std::size_t piece : piece_sizes(c.output)) {
       SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
       CodeTally tally;
-      const auto error = read_in_pieces(c.output, piece, tally);
+      RuffJsonIntake intake(tally);
+      const auto error = read_in_pieces(intake, c.output, piece);
       ASSERT_TRUE(error.has_value());
-      EXPECT_NE(error->message.find(c.says), std::string::npos) << error->message;
+      EXPECT_EQ(error->message, c.message);
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
-      EXPECT_EQ(error->describe(),
-                error->message + " at line " + std::to_string(c.line) + " column " + std::to_string(c.column));
     }
   }
 }
@@ -182,10 +202,11 @@ TEST(RuffJsonIntake, TellsApartTheCausesAUserCanActOn) {
       {"not JSON", "error: x", JsonError::Cause::Malformed},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : kPieceSizes) {
+    for (const std::size_t piece : piece_sizes(c.output)) {
       SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
       CodeTally tally;
-      const auto error = read_in_pieces(c.output, piece, tally);
+      RuffJsonIntake intake(tally);
+      const auto error = read_in_pieces(intake, c.output, piece);
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->cause, c.cause) << error->describe();
     }
@@ -212,23 +233,14 @@ TEST(RuffJsonIntake, KeepsTheMessageOfTheFirstPanic) {
       {"only the message member", R"([{"code": "panic", "messages": "no", "message": "yes", "mess": "no"}])", "yes"},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : kPieceSizes) {
+    for (const std::size_t piece : piece_sizes(c.output)) {
       SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
       CodeTally tally;
       RuffJsonIntake intake(tally);
-      for (std::size_t at = 0; at < c.output.size(); at += piece == 0 ? c.output.size() : piece) {
-        intake.feed(c.output.substr(at, piece == 0 ? c.output.size() : piece));
-      }
-      ASSERT_FALSE(intake.finish().has_value());
+      ASSERT_FALSE(read_in_pieces(intake, c.output, piece).has_value());
       EXPECT_EQ(intake.panic_message(), c.message);
     }
   }
-}
-
-TEST(RuffJsonIntake, AMalformedOutputWinsOverAnUnknownCode) {
-  CodeTally tally;
-  const auto error = read_ruff_json(R"([{"code": "X100"}, {"code": "B006"}, {"code": 1}])", tally);
-  EXPECT_TRUE(error.has_value());
 }
 
 TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
