@@ -6,9 +6,8 @@
 
 #include <bitset>
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "../expected.hpp"
@@ -51,8 +50,15 @@ struct UnknownCode {
 };
 
 // Counts the diagnostics of a run by distinct code, in first-seen order.
+// Move-only; a tally that was moved from may only be assigned to or destroyed.
 class CodeTally {
  public:
+  CodeTally();
+  CodeTally(CodeTally&& other) noexcept;
+  CodeTally& operator=(CodeTally&& other) noexcept;
+  ~CodeTally();
+
+  // Counts one diagnostic; a code not seen before gets a new entry, last.
   void add(const RuffSparseJson& record);
 
   // Drops "invalid-syntax" (exact, case-sensitive), counts the rest and
@@ -67,20 +73,10 @@ class CodeTally {
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
 
  private:
-  // add() runs once per diagnostic, so the code -> entry index is an open
-  // addressing table with linear probing and a cheap hash of the few bytes a
-  // code has; it is kept at most half full.
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t entry = kEmpty;  // position in entries_
-  };
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-
-  [[nodiscard]] static std::uint64_t hash_of(std::string_view code);
-  void grow();
+  struct Index;  // each code's position in entries_ (in ruff_findings.cpp)
 
   std::vector<Entry> entries_;
-  std::vector<Slot> slots_;  // size a power of two, or empty before the first add
+  std::unique_ptr<Index> index_;
 };
 
 }  // namespace onramp
