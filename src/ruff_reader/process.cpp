@@ -74,8 +74,8 @@ class FileActions {
 // ruff's output can run to hundreds of megabytes. With the default 64 KiB
 // pipe ruff blocks whenever we fall 64 KiB behind; a 1 MiB pipe (the most an
 // unprivileged process may ask for by default) lets it write further ahead.
-// Reads of 256 KiB: from 256 KiB to 1 MiB a whole run took the same time,
-// 128 KiB took about 3 % longer.
+// Reads of 256 KiB: larger reads made whole runs no faster, smaller ones
+// slower (BENCHMARKS.md has the figures).
 constexpr std::size_t kReadBufferSize = std::size_t{256} * 1024;
 constexpr int kPipeSize = 1024 * 1024;
 

@@ -1,7 +1,7 @@
 // The grammar of ruff's JSON diagnostics, as the handler of Boost.JSON's push
 // parser: it follows the nesting, picks out each record's code, hands whole
-// records to a CodeTally and rejects, with ruff's own wording, any shape a
-// record cannot have. It also keeps the message of the first "panic" record.
+// records to a CodeTally and rejects, with a message, any shape a record
+// cannot have. It also keeps the message of the first "panic" record.
 #pragma once
 
 #include <algorithm>

@@ -11,8 +11,9 @@ namespace onramp {
 // Every byte of ruff's output passes through here once. On x86-64 sixteen
 // bytes are compared at a time, four vectors a round, into one 8-bit counter
 // per lane, and the lanes are summed before a counter can overflow; GCC's
-// vectorised std::count widens each byte to a 64-bit counter instead. The
-// bytes left over after the last whole round go to std::count.
+// vectorised std::count widens each byte to a 64-bit counter instead, which
+// makes whole runs measurably slower (BENCHMARKS.md). The bytes left over
+// after the last whole round go to std::count.
 std::size_t count_newlines(std::string_view text) {
   const char* next = text.data();
   std::size_t left = text.size();
