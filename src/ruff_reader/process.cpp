@@ -82,7 +82,7 @@ constexpr int kPipeSize = 1024 * 1024;
 // Asks for a bigger pipe; keeping the default size is fine when that fails.
 void enlarge_pipe(const Fd& fd) {
 #ifdef F_SETPIPE_SZ
-  (void)::fcntl(fd.get(), F_SETPIPE_SZ, kPipeSize);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  (void)::fcntl(fd.get(), F_SETPIPE_SZ, kPipeSize);
 #else
   (void)fd;
 #endif
@@ -201,7 +201,7 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast): POSIX signature
+    args.push_back(const_cast<char*>(arg.c_str()));  // the POSIX signature takes char*
   }
   args.push_back(nullptr);
 
