@@ -4,7 +4,8 @@
 #   cpack --config build/CPackConfig.cmake -B build/package   # ruff-onramp_<version>_<arch>.deb
 #
 # The package installs under /usr; its dependencies are worked out from the
-# binary by dpkg-shlibdeps (Debian's dpkg-dev).
+# binary by dpkg-shlibdeps (Debian's dpkg-dev). The binary links Boost.JSON
+# and the C++ runtime statically, so that comes to the C library alone.
 include(GNUInstallDirs)
 
 install(TARGETS ruff-onramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

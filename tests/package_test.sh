@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real install, both ways, from a built tree: `cmake --install` into a
 # temporary prefix, and the Debian package built by CPack and unpacked with
-# dpkg-deb into a temporary root. Each installed binary runs in a project
-# folder with a stand-in ruff on PATH and must print the expected fragment.
+# dpkg-deb into a temporary root. Each installed binary must need only
+# glibc's libraries, and runs in a project folder with a stand-in ruff on
+# PATH and must print the expected fragment.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -49,6 +50,7 @@ check_man_page() {
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
 [ -x "$work/prefix/bin/ruff-onramp" ] || fail "cmake --install put no bin/ruff-onramp in place"
 check_man_page "$work/prefix/share/man/man1/ruff-onramp.1"
+sh "$(dirname "$0")/package/self_contained.sh" "$work/prefix/bin/ruff-onramp" || fail "the installed binary needs more than glibc"
 check_runs "$work/prefix/bin/ruff-onramp"
 
 # The Debian package
@@ -57,11 +59,18 @@ deb=$(find "$work/package" -maxdepth 1 -name "ruff-onramp_${version}_*.deb")
 [ -n "$deb" ] || fail "cpack made no ruff-onramp_${version}_*.deb: $(ls "$work/package")"
 [ "$(dpkg-deb -f "$deb" Package)" = ruff-onramp ] || fail "the package is not named ruff-onramp"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
-dpkg-deb -f "$deb" Depends | grep -q libboost-json || fail "the package does not depend on Boost.JSON's library"
-dpkg-deb -c "$deb" | grep -q ' \./usr/bin/ruff-onramp$' || fail "no usr/bin/ruff-onramp in the package"
-dpkg-deb -c "$deb" | grep -q ' \./usr/share/man/man1/ruff-onramp\.1$' || fail "no man page in the package"
+depends=$(dpkg-deb -f "$deb" Depends)
+case $depends in
+  *,* | *"|"*) fail "the package depends on more than libc6: $depends" ;;
+  "libc6 (>= "*")") ;;
+  *) fail "the package depends on more than libc6: $depends" ;;
+esac
+dpkg-deb -c "$deb" > "$work/contents"
+grep -q ' \./usr/bin/ruff-onramp$' "$work/contents" || fail "no usr/bin/ruff-onramp in the package"
+grep -q ' \./usr/share/man/man1/ruff-onramp\.1$' "$work/contents" || fail "no man page in the package"
 dpkg-deb -x "$deb" "$work/root"
 check_man_page "$work/root/usr/share/man/man1/ruff-onramp.1"
+sh "$(dirname "$0")/package/self_contained.sh" "$work/root/usr/bin/ruff-onramp" || fail "the packaged binary needs more than glibc"
 check_runs "$work/root/usr/bin/ruff-onramp"
 
 echo "package test: cmake --install and $(basename "$deb") install a working ruff-onramp"
