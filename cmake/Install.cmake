@@ -1,28 +1,92 @@
-# Install rules for the program and its man page, and the Debian package.
+# Install rules for the program, its man page and its Debian documentation,
+# and the Debian package.
 #
-#   cmake --install build --prefix /usr/local   # bin/ruff-onramp, share/man/man1/ruff-onramp.1
+#   cmake --install build --prefix /usr/local   # bin/ruff-onramp, share/man/man1/ruff-onramp.1.gz,
+#                                               # share/doc/ruff-onramp/{copyright,changelog.gz}
 #   cpack --config build/CPackConfig.cmake -B build/package   # ruff-onramp_<version>_<arch>.deb
 #
 # The package installs under /usr; its dependencies are worked out from the
 # binary by dpkg-shlibdeps (Debian's dpkg-dev). The binary links Boost.JSON
 # and the C++ runtime statically, so that comes to the C library alone.
+# Files that carry the version (man page, changelog) are generated here from
+# project(VERSION), at configure time.
 include(GNUInstallDirs)
-
-install(TARGETS ruff-onramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/ruff-onramp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(ONRAMP_PACKAGE_MAINTAINER "ruff-onramp maintainers <ruff-onramp@users.noreply.example>"
     CACHE STRING "The Maintainer field of the Debian package")
 
+find_program(ONRAMP_GZIP gzip REQUIRED)
+set(ONRAMP_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${ONRAMP_DOC_BUILD_DIR})
+
+# Writes INPUT compressed to OUTPUT with gzip -9n: best compression, and no
+# file name or time stamp inside, so the same input gives the same bytes (as
+# Debian wants for man pages and changelogs). OUTPUT is only rewritten when
+# its content changes.
+function(onramp_gzip input output)
+  execute_process(COMMAND ${ONRAMP_GZIP} -9n -c ${input} OUTPUT_FILE ${output}.new RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${input} failed: ${status}")
+  endif()
+  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+  file(REMOVE ${output}.new)
+endfunction()
+
+# The man page, with the version from project(VERSION) in its .TH footer.
+set(ONRAMP_MAN_SOURCE ${PROJECT_SOURCE_DIR}/man/ruff-onramp.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ONRAMP_MAN_SOURCE})
+file(READ ${ONRAMP_MAN_SOURCE} onramp_man_page)
+string(REGEX REPLACE "^(\\.TH RUFF-ONRAMP 1 [0-9-]+) ruff-onramp " "\\1 \"ruff-onramp ${PROJECT_VERSION}\" "
+       onramp_man_versioned "${onramp_man_page}")
+if(onramp_man_versioned STREQUAL onramp_man_page)
+  message(FATAL_ERROR "${ONRAMP_MAN_SOURCE} must start with '.TH RUFF-ONRAMP 1 <date> ruff-onramp ...'"
+                      " (the version is filled in from project(VERSION))")
+endif()
+file(WRITE ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.new "${onramp_man_versioned}")
+file(COPY_FILE ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.new ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1 ONLY_IF_DIFFERENT)
+file(REMOVE ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.new)
+onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1 ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz)
+
+# The Debian changelog of this native package: one entry, for
+# project(VERSION). Its date is that of SOURCE_DATE_EPOCH when set, else of
+# the commit the sources are at, else now (string(TIMESTAMP) reads
+# SOURCE_DATE_EPOCH itself), so that rebuilding a commit gives the same file.
+set(onramp_date_epoch_set_here OFF)
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE onramp_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET RESULT_VARIABLE onramp_git_status)
+    if(onramp_git_status EQUAL 0 AND onramp_commit_time MATCHES "^[0-9]+$")
+      set(ENV{SOURCE_DATE_EPOCH} ${onramp_commit_time})
+      set(onramp_date_epoch_set_here ON)
+    endif()
+  endif()
+endif()
+string(TIMESTAMP ONRAMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+if(onramp_date_epoch_set_here)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
+onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/changelog ${ONRAMP_DOC_BUILD_DIR}/changelog.gz)
+
+install(TARGETS ruff-onramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${ONRAMP_DOC_BUILD_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ruff-onramp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "prints a ruff configuration that selects every rule and ignores the families failing today")
+# Debian's rules for the synopsis: under 80 characters, no leading article,
+# no full stop at the end; the description's lines stay under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ruff configuration that selects every rule and ignores failing families")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "ruff-onramp runs ruff over the project in the current directory with every rule selected and\n"
-       "prints a [tool.ruff] fragment for pyproject.toml that ignores exactly the rule families reporting\n"
-       "problems today. It needs ruff on PATH.")
+       "ruff-onramp runs ruff over the project in the current directory with every\n"
+       "rule selected and prints a [tool.ruff] fragment for pyproject.toml that\n"
+       "ignores exactly the rule families reporting problems today. It needs ruff\n"
+       "on PATH.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The real install, both ways, from a built tree: `cmake --install` into a
-# temporary prefix, and the Debian package built by CPack and unpacked with
-# dpkg-deb into a temporary root. Each installed binary must need only
-# glibc's libraries, and runs in a project folder with a stand-in ruff on
-# PATH and must print the expected fragment.
+# temporary prefix, and the Debian package built by CPack, checked by lintian
+# and unpacked with dpkg-deb into a temporary root. Each installed binary
+# must need only glibc's libraries, and runs in a project folder with a
+# stand-in ruff on PATH and must print the expected fragment.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -38,18 +38,33 @@ check_runs() {
   grep -q "^This project has 1 problems" "$work/err" || fail "$1 summarised: $(cat "$work/err")"
 }
 
+# The compressed man page: groff has no warning about it, and at 80 columns
+# no line is wider.
 check_man_page() {
   [ -s "$1" ] || fail "no man page at $1"
   if command -v groff > /dev/null 2>&1; then
-    warnings=$(groff -man -ww -z "$1" 2>&1) || fail "groff could not read $1"
+    warnings=$(gzip -dc "$1" | groff -man -ww -z 2>&1) || fail "groff could not read $1"
     [ -z "$warnings" ] || fail "groff warns about $1: $warnings"
   fi
+  if command -v man > /dev/null 2>&1; then
+    wide=$(MANWIDTH=80 man -l "$1" | awk 'length > 80') || fail "man could not show $1"
+    [ -z "$wide" ] || fail "lines of $1 are wider than 80 columns: $wide"
+  fi
+}
+
+# Debian's documentation files, as lintian wants them.
+check_doc() {
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$1/copyright" ||
+    fail "no machine-readable copyright file in $1"
+  gzip -dc "$1/changelog.gz" | head -n 1 | grep -q "^ruff-onramp ($version) " ||
+    fail "the changelog in $1 does not start with version $version"
 }
 
 # cmake --install
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
 [ -x "$work/prefix/bin/ruff-onramp" ] || fail "cmake --install put no bin/ruff-onramp in place"
-check_man_page "$work/prefix/share/man/man1/ruff-onramp.1"
+check_man_page "$work/prefix/share/man/man1/ruff-onramp.1.gz"
+check_doc "$work/prefix/share/doc/ruff-onramp"
 sh "$(dirname "$0")/package/self_contained.sh" "$work/prefix/bin/ruff-onramp" || fail "the installed binary needs more than glibc"
 check_runs "$work/prefix/bin/ruff-onramp"
 
@@ -67,9 +82,14 @@ case $depends in
 esac
 dpkg-deb -c "$deb" > "$work/contents"
 grep -q ' \./usr/bin/ruff-onramp$' "$work/contents" || fail "no usr/bin/ruff-onramp in the package"
-grep -q ' \./usr/share/man/man1/ruff-onramp\.1$' "$work/contents" || fail "no man page in the package"
+grep -q ' \./usr/share/man/man1/ruff-onramp\.1\.gz$' "$work/contents" || fail "no compressed man page in the package"
+command -v lintian > /dev/null 2>&1 || fail "lintian is not installed (scripts/ensure-deps.sh installs it)"
+# lintian unpacks into TMPDIR: the work folder, so nothing stays behind.
+TMPDIR=$work lintian --fail-on error --display-info "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+grep -E '^[EWI]: ' "$work/lintian.log" || true
 dpkg-deb -x "$deb" "$work/root"
-check_man_page "$work/root/usr/share/man/man1/ruff-onramp.1"
+check_man_page "$work/root/usr/share/man/man1/ruff-onramp.1.gz"
+check_doc "$work/root/usr/share/doc/ruff-onramp"
 sh "$(dirname "$0")/package/self_contained.sh" "$work/root/usr/bin/ruff-onramp" || fail "the packaged binary needs more than glibc"
 check_runs "$work/root/usr/bin/ruff-onramp"
 
