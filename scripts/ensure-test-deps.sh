@@ -3,10 +3,11 @@
 # build's, when any is missing: GoogleTest and Google Benchmark for the suite;
 # clang with its sanitizer and libFuzzer runtimes, valgrind, clang-format and
 # clang-tidy for CI; python3 (with PyYAML, which checks the CI workflow) for
-# the differential and end-to-end checks; dpkg-dev, file and groff-base for the
-# Debian package and its man page.
+# the differential and end-to-end checks; dpkg-dev and file for the Debian
+# package's dependencies, lintian to check the package, groff-base and man-db
+# to check its man page.
 set -eu
 
 exec "$(dirname "$0")/apt-install.sh" libgtest-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind \
-  python3 python3-yaml dpkg-dev file groff-base
+  python3 python3-yaml dpkg-dev file lintian groff-base man-db
