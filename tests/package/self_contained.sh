@@ -14,8 +14,10 @@ dynamic=$(readelf -d "$binary") || {
   exit 1
 }
 needed=$(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\].*/\1/p')
+found=""
 others=""
 for library in $needed; do
+  found="$found $library"
   case $library in
     # glibc's libraries, and its dynamic loader under each architecture's name
     libc.so.6 | libm.so.6 | libmvec.so.1 | libpthread.so.0 | libdl.so.2 | librt.so.1 | libresolv.so.2 | \
@@ -27,4 +29,4 @@ if [ -n "$others" ]; then
   echo "self-contained check: $binary needs more than glibc:$others" >&2
   exit 1
 fi
-echo "self-contained check: $binary needs only glibc:" $needed
+echo "self-contained check: $binary needs only glibc:$found"
