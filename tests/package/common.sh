@@ -1,0 +1,81 @@
+# Sourced by the Python package tests: a temporary work folder removed on exit, a copy of the
+# source tree to build in (so that no build leaves files in the tree), a project with a stand-in
+# ruff, and the check that an installed ruff-onramp prints the expected fragment.
+# Needs: common_init SOURCE_DIR VERSION, from the test's own arguments.
+
+python=/usr/bin/python3
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "$test_name: $*" >&2
+  exit 1
+}
+
+# Exit status 77 tells CTest the test was skipped (SKIP_RETURN_CODE).
+skip_without() {
+  echo "$test_name: skipped, needs the Debian packages $*" >&2
+  exit 77
+}
+
+common_init() {
+  [ $# -eq 2 ] || { echo "usage: $test_name.sh SOURCE_DIR VERSION" >&2; exit 2; }
+  source_dir=$(cd "$1" && pwd)
+  version=$2
+  work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-$test_name-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  trap 'exit 1' HUP INT TERM
+  # Everything pip, pipx and the build write goes under $work: temporary files, no wheel cache,
+  # no look-up on a package index.
+  mkdir "$work/tmp"
+  TMPDIR=$work/tmp
+  PIP_NO_INDEX=1
+  PIP_NO_CACHE_DIR=1
+  PIP_DISABLE_PIP_VERSION_CHECK=1
+  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
+  export TMPDIR PIP_NO_INDEX PIP_NO_CACHE_DIR PIP_DISABLE_PIP_VERSION_CHECK CMAKE_BUILD_PARALLEL_LEVEL
+
+  # A project whose ruff reports one bugbear problem.
+  mkdir "$work/project"
+  sh "$here/../stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
+  cat > "$work/expected-fragment" <<'FRAGMENT'
+[tool.ruff]
+lint.select = [ "ALL" ]
+lint.ignore = [
+  "COM812",  # incompatible with ruff format in 0.14
+  "D203",    # incompatible to D211
+  "D212",    # incompatible to D213
+  "B",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b
+]
+FRAGMENT
+}
+
+# Copies the source tree to DEST: in a git checkout the files git tracks or would track (the
+# working copies, without ignored build folders), else the whole tree but its build folders.
+copy_source() {
+  mkdir "$1"
+  if git -C "$source_dir" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+      tar -C "$source_dir" --null --ignore-failed-read -T - -cf - | tar -C "$1" -xf -
+  else
+    tar -C "$source_dir" --exclude='./build*' --exclude='./dist' --exclude='./*.egg-info' \
+      --exclude=node_modules -cf - . | tar -C "$1" -xf -
+  fi
+  [ -f "$1/setup.py" ] || fail "no setup.py in the copy of $source_dir"
+}
+
+# Runs an installed ruff-onramp in the project, with only the stand-in ruff and the system's
+# folders on PATH, and checks its status, what it prints and its summary.
+check_runs() {
+  (cd "$work/project" && PATH="$work/stand-in:/usr/bin:/bin" "$1" > "$work/out" 2> "$work/err") ||
+    fail "$1 exited with status $?: $(cat "$work/err")"
+  cmp -s "$work/out" "$work/expected-fragment" || fail "$1 printed: $(cat "$work/out")"
+  grep -q "^This project has 1 problems" "$work/err" || fail "$1 summarised: $(cat "$work/err")"
+}
+
+# The wheel tag of a binary for this machine's glibc and processor, found without Python.
+expected_wheel_tag() {
+  glibc=$(getconf GNU_LIBC_VERSION) || fail "getconf GNU_LIBC_VERSION failed"
+  major_minor=$(echo "$glibc" | sed -n 's/^glibc \([0-9]*\)\.\([0-9]*\).*/\1_\2/p')
+  [ -n "$major_minor" ] || fail "cannot read the glibc version from '$glibc'"
+  echo "py3-none-manylinux_${major_minor}_$(uname -m)"
+}
