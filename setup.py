@@ -3,7 +3,7 @@
 The build_scripts command configures and builds the CMake project (a Release build of the
 ruff-onramp target alone, tests off) in setuptools' build_temp folder and installs it there with
 `cmake --install --strip`; its bin/ruff-onramp becomes the wheel's script, which pip, pipx and uv
-put on PATH. The version is CMake's project(VERSION). The wheel is tagged for what the binary
+put on PATH. The version and the one-line description are CMake's project(VERSION, DESCRIPTION). The wheel is tagged for what the binary
 is: py3-none-manylinux_<glibc>_<arch>, with the glibc of the machine that built it.
 
 CMake's configure step takes extra arguments from the environment variable CMAKE_ARGS (split like
@@ -36,14 +36,14 @@ SOURCE_DIR = Path(__file__).resolve().parent
 BINARY = "ruff-onramp"
 
 
-def cmake_project_version():
-    """The VERSION of project(ruff-onramp ...) in CMakeLists.txt."""
+def cmake_project(field):
+    """VERSION or DESCRIPTION of project(ruff-onramp ...) in CMakeLists.txt, the one place for both."""
     text = (SOURCE_DIR / "CMakeLists.txt").read_text(encoding="utf-8")
-    match = re.search(r"^\s*project\(\s*ruff-onramp\s+VERSION\s+([0-9]+(?:\.[0-9]+)*)\b", text,
-                      re.MULTILINE | re.IGNORECASE)
-    if match is None:
-        raise RuntimeError("CMakeLists.txt has no project(ruff-onramp VERSION x.y.z ...)")
-    return match.group(1)
+    project = re.search(r"^\s*project\(\s*ruff-onramp\b([^)]*)\)", text, re.MULTILINE | re.IGNORECASE)
+    value = project and re.search(rf'\b{field}\s+("([^"]*)"|[^\s)]+)', project.group(1))
+    if value is None:
+        raise RuntimeError(f"CMakeLists.txt has no project(ruff-onramp ... {field} ...)")
+    return value.group(2) if value.group(2) is not None else value.group(1)
 
 
 def wheel_platform():
@@ -111,7 +111,8 @@ if bdist_wheel is not None:
 
 
 setup(
-    version=cmake_project_version(),
+    version=cmake_project("VERSION"),
+    description=cmake_project("DESCRIPTION"),
     scripts=[BINARY],
     packages=[],
     py_modules=[],

@@ -81,7 +81,7 @@ set(CPACK_PACKAGE_NAME ruff-onramp)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # Debian's rules for the synopsis: under 80 characters, no leading article,
 # no full stop at the end; the description's lines stay under 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ruff configuration that selects every rule and ignores failing families")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "ruff-onramp runs ruff over the project in the current directory with every\n"
        "rule selected and prints a [tool.ruff] fragment for pyproject.toml that\n"

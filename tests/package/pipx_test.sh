@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs ruff-onramp from the checkout with Debian's pipx, offline, into a temporary PIPX_HOME, runs it and uninstalls it.
+# Installs ruff-onramp from the checkout with Debian's pipx, offline, into a temporary
+# PIPX_HOME, runs it and uninstalls it.
 # Usage: pipx_test.sh SOURCE_DIR VERSION (VERSION: CMake's PROJECT_VERSION)
 set -eu
 test_name=pipx_test

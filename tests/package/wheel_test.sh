@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the sdist and the wheel offline, checks the wheel's tag, contents and version, and runs ruff-onramp installed from it into a fresh venv.
+# Builds the sdist and the wheel offline, checks the wheel's tag, contents and version, and
+# runs ruff-onramp installed from it into a fresh venv.
 # Usage: wheel_test.sh SOURCE_DIR VERSION (VERSION: CMake's PROJECT_VERSION)
 set -eu
 test_name=wheel_test
@@ -57,6 +58,9 @@ fi
 "$work/venv/bin/python" -m pip install "$wheel" > "$work/pip.log" 2>&1 ||
   fail "pip install of the wheel failed: $(cat "$work/pip.log")"
 [ -x "$work/venv/bin/ruff-onramp" ] || fail "pip put no bin/ruff-onramp into the venv"
+# The manylinux tag promises a binary that needs nothing but glibc.
+sh "$(dirname "$0")/self_contained.sh" "$work/venv/bin/ruff-onramp" > "$work/self-contained.log" 2>&1 ||
+  fail "$(cat "$work/self-contained.log")"
 [ -s "$work/venv/share/man/man1/ruff-onramp.1" ] || fail "pip put no share/man/man1/ruff-onramp.1 into the venv"
 check_runs "$work/venv/bin/ruff-onramp"
 "$work/venv/bin/python" -m pip uninstall -y ruff-onramp > "$work/pip.log" 2>&1 ||
