@@ -6,37 +6,10 @@
 # stand-in ruff on PATH and must print the expected fragment.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -eu
+test_name=package_test
 build=$1
-version=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-package-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "package test: $*" >&2
-  exit 1
-}
-
-# A project whose ruff reports one bugbear problem.
-mkdir -p "$work/project"
-sh "$(dirname "$0")/stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
-cat > "$work/expected-fragment" <<'FRAGMENT'
-[tool.ruff]
-lint.select = [ "ALL" ]
-lint.ignore = [
-  "COM812",  # incompatible with ruff format in 0.14
-  "D203",    # incompatible to D211
-  "D212",    # incompatible to D213
-  "B",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b
-]
-FRAGMENT
-
-# Runs an installed binary in the project and checks what it prints.
-check_runs() {
-  (cd "$work/project" && PATH="$work/stand-in:/usr/bin:/bin" "$1" > "$work/out" 2> "$work/err") ||
-    fail "$1 exited with status $?: $(cat "$work/err")"
-  cmp -s "$work/out" "$work/expected-fragment" || fail "$1 printed: $(cat "$work/out")"
-  grep -q "^This project has 1 problems" "$work/err" || fail "$1 summarised: $(cat "$work/err")"
-}
+. "$(dirname "$0")/package/common.sh"
+common_init "$(dirname "$0")/.." "$2"
 
 # The compressed man page: groff has no warning about it, and at 80 columns
 # no line is wider.
@@ -83,7 +56,7 @@ esac
 dpkg-deb -c "$deb" > "$work/contents"
 grep -q ' \./usr/bin/ruff-onramp$' "$work/contents" || fail "no usr/bin/ruff-onramp in the package"
 grep -q ' \./usr/share/man/man1/ruff-onramp\.1\.gz$' "$work/contents" || fail "no compressed man page in the package"
-command -v lintian > /dev/null 2>&1 || fail "lintian is not installed (scripts/ensure-deps.sh installs it)"
+command -v lintian > /dev/null 2>&1 || fail "lintian is not installed (scripts/ensure-test-deps.sh installs it)"
 # lintian unpacks into TMPDIR: the work folder, so nothing stays behind.
 TMPDIR=$work lintian --fail-on error --display-info "$deb" > "$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EWI]: ' "$work/lintian.log" || true

@@ -1,10 +1,9 @@
-# Sourced by the Python package tests: a temporary work folder removed on exit, a copy of the
-# source tree to build in (so that no build leaves files in the tree), a project with a stand-in
-# ruff, and the check that an installed ruff-onramp prints the expected fragment.
-# Needs: common_init SOURCE_DIR VERSION, from the test's own arguments.
+# Sourced by the install and package tests: a temporary work folder removed on exit, a copy of
+# the source tree to build in (so that no build leaves files in the tree), a project with a
+# stand-in ruff, and the check that an installed ruff-onramp prints the expected fragment.
+# Needs: test_name set, then common_init SOURCE_DIR VERSION.
 
 python=/usr/bin/python3
-here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
   echo "$test_name: $*" >&2
@@ -36,7 +35,7 @@ common_init() {
 
   # A project whose ruff reports one bugbear problem.
   mkdir "$work/project"
-  sh "$here/../stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
+  sh "$source_dir/tests/stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
   cat > "$work/expected-fragment" <<'FRAGMENT'
 [tool.ruff]
 lint.select = [ "ALL" ]
