@@ -125,16 +125,23 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
     std::string_view message;
     std::size_t line;
     std::size_t column;
+    // Only the causes a user can act on are told apart; all else is Malformed.
+    JsonError::Cause cause = JsonError::Cause::Malformed;
   };
   const Case cases[] = {
-      {"empty output", "", "empty output, expected an array of diagnostics", 1, 1},
+      {"empty output", "", "empty output, expected an array of diagnostics", 1, 1, JsonError::Cause::EmptyOutput},
       {"whitespace only", " \n\t", "unexpected end of output", 2, 2},
       {"an object at the top", R"({"code": "B006"})", "invalid type: an object, expected an array of diagnostics", 1,
        1},
       {"a string at the top", R"("B006")", "invalid type: a string, expected an array of diagnostics", 1, 6},
       {"a number at the top", "42", "invalid type: a number, expected an array of diagnostics", 1, 2},
       {"unterminated array", "[\n  {\"code\": \"B006\"}", "unexpected end of output", 2, 19},
-      {"code is null", R"([{"code": null}])", "invalid type: null, expected a string for field `code`", 1, 14},
+      {"code is null", R"([{"code": null}])", "invalid type: null, expected a string for field `code`", 1, 14,
+       JsonError::Cause::NullCode},
+      {"code is null after other members", R"([{"code": "E501"}, {"message": "x", "code": null}])",
+       "invalid type: null, expected a string for field `code`", 1, 48, JsonError::Cause::NullCode},
+      {"a null in the array form", "[[null]]", "invalid type: null, expected a string", 1, 6},
+      {"plain text", "error: x", "syntax error, unexpected 'e'", 1, 1},
       {"code is a number", R"([{"code": 6}])", "invalid type: a number, expected a string for field `code`", 1, 11},
       {"code is an object", R"([{"code": {}}])", "invalid type: an object, expected a string for field `code`", 1, 11},
       {"code twice with equal values", "[{\"code\": \"B006\",\n \"code\": \"B006\"}]", "duplicate field `code`", 2, 7},
@@ -182,32 +189,6 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       EXPECT_EQ(error->message, c.message);
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
-    }
-  }
-}
-
-TEST(RuffJsonIntake, TellsApartTheCausesAUserCanActOn) {
-  struct Case {
-    std::string_view desc;
-    std::string_view output;
-    JsonError::Cause cause;
-  };
-  const Case cases[] = {
-      {"empty output", "", JsonError::Cause::EmptyOutput},
-      {"whitespace only", " \n", JsonError::Cause::Malformed},
-      {"a null code", R"([{"code": "E501"}, {"message": "x", "code": null}])", JsonError::Cause::NullCode},
-      {"a null element", "[null]", JsonError::Cause::Malformed},
-      {"a null in the array form", "[[null]]", JsonError::Cause::Malformed},
-      {"a number as the code", R"([{"code": 1}])", JsonError::Cause::Malformed},
-      {"not JSON", "error: x", JsonError::Cause::Malformed},
-  };
-  for (const Case& c : cases) {
-    for (const std::size_t piece : piece_sizes(c.output)) {
-      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
-      CodeTally tally;
-      RuffJsonIntake intake(tally);
-      const auto error = read_in_pieces(intake, c.output, piece);
-      ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->cause, c.cause) << error->describe();
     }
   }
