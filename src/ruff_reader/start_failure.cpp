@@ -14,19 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The directories the system searches, in order; an empty entry is the
-// current directory. Without PATH the C library searches /bin and /usr/bin.
-std::vector<std::string> path_directories() {
+// Where the system looks for `program`, in order: each directory of PATH
+// (an empty entry is the current directory; without PATH the C library
+// searches /bin and /usr/bin) with the name appended.
+std::vector<std::string> path_candidates(std::string_view program) {
   const char* path = std::getenv("PATH");
   const std::string_view list = path == nullptr ? "/bin:/usr/bin" : path;
-  std::vector<std::string> directories;
+  std::vector<std::string> candidates;
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = list.find(':', start);
     const std::string_view entry = list.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    directories.emplace_back(entry.empty() ? "." : entry);
+    candidates.push_back((entry.empty() ? std::string(".") : std::string(entry)) + "/" + std::string(program));
     if (colon == std::string_view::npos) {
-      return directories;
+      return candidates;
     }
     start = colon + 1;
   }
@@ -34,8 +35,7 @@ std::vector<std::string> path_directories() {
 
 // The first file named `program` on PATH, whatever it is (a dangling link included).
 std::optional<std::string> first_on_path(std::string_view program) {
-  for (const std::string& directory : path_directories()) {
-    const std::string candidate = directory + "/" + std::string(program);
+  for (const std::string& candidate : path_candidates(program)) {
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) == 0) {
       return candidate;
@@ -109,8 +109,7 @@ std::vector<std::string> explain_not_found(std::string_view program) {
 
 // The first `program` on PATH that the system refuses to run, and why.
 std::vector<std::string> explain_refused(std::string_view program) {
-  for (const std::string& directory : path_directories()) {
-    const std::string candidate = directory + "/" + std::string(program);
+  for (const std::string& candidate : path_candidates(program)) {
     struct stat status {};
     if (::stat(candidate.c_str(), &status) != 0) {
       continue;
