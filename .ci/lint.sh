@@ -19,5 +19,6 @@ for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/
   sh -n "$script"
 done
 echo "shell scripts: parse"
-python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1], encoding="utf-8"))' .github/workflows/ci.yml
+# Debian's own Python, which has Debian's PyYAML; the python3 first on PATH may be another.
+/usr/bin/python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1], encoding="utf-8"))' .github/workflows/ci.yml
 echo "CI workflow: valid YAML"

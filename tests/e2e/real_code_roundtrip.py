@@ -1,30 +1,37 @@
 #!/usr/bin/env python3
-"""End-to-end check of ruff-onramp on real code: packages of Python's standard library.
+"""End-to-end check of ruff-onramp on real code: standard-library and third-party packages.
 
-Each package is copied into a fresh project directory, and with the given
-engine's ``ruff`` first on PATH:
+Each package is copied into a fresh project directory, and with the chosen
+``ruff`` first on PATH:
 
 * ``ruff-onramp`` must exit 0, and the problem count of its summary and the rule
-  families of its fragment must equal what ``ruff check --select ALL`` (with the
-  same three ignores) itself reports, ``invalid-syntax`` left out;
+  families of its fragment must equal ruff's own per-code counts: native ruff's
+  ``--statistics --output-format json`` (the bundled engine has no statistics,
+  so there its JSON records are counted), syntax errors left out;
 * the fragment must be TOML selecting ALL and ignoring the three fixed codes
   followed by exactly those families;
 * a copy of another package inside ``.venv/`` must change nothing, because ruff
   skips ``.venv`` by default;
-* when the engine reports ``invalid-syntax``, the summary's last line gives
-  their number (and no such line when there are none);
+* when ruff reports syntax errors, the summary's last line gives their number
+  (and no such line when there are none);
 * the round trip: with the fragment as the project's ``pyproject.toml``, a plain
-  ``ruff check`` must report nothing but those ``invalid-syntax`` diagnostics.
+  ``ruff check`` must report nothing but those syntax errors.
+
+The main leg runs native ruff, the newest pinned release (``--native``): the
+standard-library packages and copies of the third-party projects that Debian's
+``python3-*`` packages install as plain source. The engine leg
+(``--engine-bin``) runs the standard-library packages through the bundled engine.
 
 Rule families are looked up in the catalogue the build writes
 (``<build>/families.json``, the prefixes in catalogue order).
 
-Usage: stdlib_roundtrip.py --onramp PATH_TO_RUFF_ONRAMP --engine-bin DIR_WITH_RUFF --families FAMILIES_JSON
+Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --families FAMILIES_JSON (--native | --engine-bin DIR)
 """
 
 from __future__ import annotations
 
 import argparse
+import collections
 import importlib
 import json
 import os
@@ -38,11 +45,19 @@ import tomllib
 import warnings
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+
 # Packages to check: small and large, and lib2to3 (until Python 3.13), whose
 # test data holds Python 2 files the parser rejects.
-PACKAGES = ["json", "email", "http", "logging", "urllib", "xml", "asyncio", "lib2to3"]
+STDLIB_PACKAGES = ["json", "email", "http", "logging", "urllib", "xml", "asyncio", "lib2to3"]
 VENV_PACKAGE = "json"
+# Real third-party projects as Debian installs them (python3-requests,
+# python3-flask, python3-django): plain source, whatever Python runs this.
+DIST_PACKAGES = Path("/usr/lib/python3/dist-packages")
+THIRD_PARTY = ["requests", "flask", "django"]
 
+# What ruff-onramp passes to ruff; the expected header of the fragment names the same three codes.
 RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
 HEADER_CODES = ["COM812", "D203", "D212"]
 
@@ -58,7 +73,7 @@ def family(code: str, families: list[str]) -> str:
     """Return the rule family of a code: the longest family prefix it starts with."""
     matches = [prefix for prefix in families if code.startswith(prefix)]
     if not matches:
-        raise Failure(f"the engine reported code {code!r}, which belongs to no known family")
+        raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
     return max(matches, key=len)
 
 
@@ -81,20 +96,37 @@ def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedP
     return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
 
 
-def engine_findings(project: Path, env: dict[str, str], args: list[str]) -> tuple[list[str], int]:
-    """Codes the engine reports in ``project``, ``invalid-syntax`` left out, and the number of those."""
-    res = run(["ruff", *args, "--output-format", "json"], project, env)
+def is_syntax_error(code: str | None, name: str | None = None) -> bool:
+    """Syntax errors have the code ``invalid-syntax``, or null with that name (statistics, preview)."""
+    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
+
+
+def ruff_counts(project: Path, env: dict[str, str], args: list[str], statistics: bool) -> tuple[collections.Counter, int]:
+    """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number.
+
+    With ``statistics``, from ruff's ``--statistics --output-format json``; else by counting its JSON records.
+    """
+    cmd = ["ruff", *args, *(["--statistics"] if statistics else []), "--output-format", "json"]
+    res = run(cmd, project, env)
     if res.returncode not in (0, 1):
-        raise Failure(f"ruff {' '.join(args)} exited {res.returncode}: {res.stderr.strip()}")
+        raise Failure(f"{' '.join(cmd)} exited {res.returncode}: {res.stderr.strip()}")
     try:
-        records = json.loads(res.stdout)
+        # --statistics prints nothing at all, not [], when there is nothing to count.
+        records = json.loads(res.stdout) if res.stdout.strip() or not statistics else []
     except json.JSONDecodeError as err:
-        raise Failure(f"ruff {' '.join(args)} did not print JSON: {err}") from err
-    codes = [r["code"] for r in records if r["code"] != "invalid-syntax"]
+        raise Failure(f"{' '.join(cmd)} did not print JSON: {err}") from err
+    counts: collections.Counter = collections.Counter()
+    syntax_errors = 0
+    for record in records:
+        number = record["count"] if statistics else 1
+        if is_syntax_error(record["code"], record.get("name")):
+            syntax_errors += number
+        else:
+            counts[record["code"]] += number
     expected_status = 1 if records else 0
     if res.returncode != expected_status:
-        raise Failure(f"ruff {' '.join(args)} exited {res.returncode} with {len(records)} diagnostics")
-    return codes, len(records) - len(codes)
+        raise Failure(f"{' '.join(cmd)} exited {res.returncode} with {len(records)} records")
+    return counts, syntax_errors
 
 
 def syntax_error_line(count: int) -> str | None:
@@ -140,27 +172,28 @@ def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, l
 
 
 def check_package(
-    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: list[str]
+    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: list[str],
+    statistics: bool,
 ) -> str:
     project = workdir / name
     project.mkdir()
     copy_package(src, project / name)
 
     count, families, fragment, seconds, summary = run_onramp(onramp, project, env)
-    codes, syntax_errors = engine_findings(project, env, RUFF_ARGS)
+    counts, syntax_errors = ruff_counts(project, env, RUFF_ARGS, statistics)
     expected_line = syntax_error_line(syntax_errors)
     last_line = summary.splitlines()[-1]
     if expected_line is not None and last_line != expected_line:
-        raise Failure(f"the engine reports {syntax_errors} syntax errors, ruff-onramp's summary ends {last_line!r}")
+        raise Failure(f"ruff reports {syntax_errors} syntax errors, ruff-onramp's summary ends {last_line!r}")
     if expected_line is None and last_line.startswith("ruff also reported"):
-        raise Failure(f"the engine reports no syntax error, ruff-onramp's summary ends {last_line!r}")
-    engine_families = {family(code, catalogue) for code in codes}
-    if count != len(codes):
-        raise Failure(f"ruff-onramp counted {count} problems, the engine reports {len(codes)}")
-    if set(families) != engine_families:
+        raise Failure(f"ruff reports no syntax error, ruff-onramp's summary ends {last_line!r}")
+    ruff_families = {family(code, catalogue) for code in counts}
+    if count != sum(counts.values()):
+        raise Failure(f"ruff-onramp counted {count} problems, ruff reports {sum(counts.values())}")
+    if set(families) != ruff_families:
         raise Failure(
-            f"families differ: only in ruff-onramp's fragment {sorted(set(families) - engine_families)}, "
-            f"only in the engine's findings {sorted(engine_families - set(families))}"
+            f"families differ: only in ruff-onramp's fragment {sorted(set(families) - ruff_families)}, "
+            f"only in ruff's findings {sorted(ruff_families - set(families))}"
         )
 
     # Third-party code in .venv must not count: where pip installs packages
@@ -178,25 +211,34 @@ def check_package(
 
     # The round trip: the printed ruleset postpones every problem found.
     (project / "pyproject.toml").write_text(fragment, encoding="utf-8")
-    left, syntax_errors_left = engine_findings(project, env, ["check"])
+    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics)
     if left:
-        raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {len(left)} problems: {sorted(set(left))}")
+        raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {sum(left.values())} problems: {dict(left)}")
     if syntax_errors_left != syntax_errors:
         raise Failure(f"the summary promised {syntax_errors} syntax errors would remain, ruff check reports {syntax_errors_left}")
 
     return f"{name:10} {count:6} problems {len(families):3} families {syntax_errors:4} syntax errors {seconds:6.2f} s"
 
 
+def corpora(native: bool) -> list[tuple[str, Path | None]]:
+    """The packages to check, with their source folders (None: not on this machine)."""
+    found = [(name, stdlib_package(name)) for name in STDLIB_PACKAGES]
+    if native:
+        found += [(name, DIST_PACKAGES / name if (DIST_PACKAGES / name / "__init__.py").is_file() else None) for name in THIRD_PARTY]
+    return found
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--engine-bin", required=True, type=Path, help="folder holding the `ruff` to use")
     parser.add_argument("--families", required=True, type=Path, help="the build's families.json")
+    leg = parser.add_mutually_exclusive_group(required=True)
+    leg.add_argument("--native", action="store_true", help="native ruff, the newest pinned release")
+    leg.add_argument("--engine-bin", type=Path, help="folder holding the bundled engine's `ruff`")
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
     onramp = args.onramp.resolve()
-    engine_bin = args.engine_bin.resolve()
     if not os.access(onramp, os.X_OK):
         print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
         return 2
@@ -208,25 +250,33 @@ def main() -> int:
     if not isinstance(catalogue, list) or not catalogue or not all(isinstance(p, str) and p for p in catalogue):
         print(f"error: {args.families} is not a list of family prefixes", file=sys.stderr)
         return 2
-    env = dict(os.environ, PATH=str(engine_bin) + os.pathsep + os.environ.get("PATH", ""))
+    if args.native:
+        newest = native_ruff.newest()
+        ruff_bin = native_ruff.require([newest])[newest]
+    else:
+        ruff_bin = args.engine_bin.resolve()
+    env = native_ruff.env_with(ruff_bin)
     ruff = shutil.which("ruff", path=env["PATH"])
-    if ruff is None or Path(ruff).parent.resolve() != engine_bin:
-        print(f"error: no executable `ruff` in {engine_bin}", file=sys.stderr)
+    if ruff is None or Path(ruff).parent.resolve() != ruff_bin.resolve():
+        print(f"error: no executable `ruff` in {ruff_bin}", file=sys.stderr)
         return 2
     version = run(["ruff", "--version"], Path.cwd(), env).stdout.strip()
     print(f"ruff-onramp {onramp}\nruff {ruff} ({version})")
 
     venv_src = stdlib_package(VENV_PACKAGE)
     passed = failed = 0
-    workdir = Path(tempfile.mkdtemp(prefix="onramp-stdlib-"))
+    workdir = Path(tempfile.mkdtemp(prefix="onramp-real-code-"))
     try:
-        for name in PACKAGES:
-            src = stdlib_package(name)
+        for name, src in corpora(args.native):
             if src is None:
-                print(f"{name:10} not in this Python's standard library, skipped")
+                if name in THIRD_PARTY and os.environ.get("CI") == "true":
+                    print(f"{name:10} FAILED: not installed (Debian's python3-{name}; scripts/ensure-test-deps.sh installs it)")
+                    failed += 1
+                else:
+                    print(f"{name:10} not on this machine, skipped")
                 continue
             try:
-                print(check_package(name, src, venv_src, onramp, env, workdir, catalogue), flush=True)
+                print(check_package(name, src, venv_src, onramp, env, workdir, catalogue, args.native), flush=True)
                 passed += 1
             except Failure as err:
                 print(f"{name:10} FAILED: {err}", flush=True)
