@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""ruff-onramp under every pinned ruff release, on the small projects in tests/ruff-versions/.
+
+Each fixture is copied into a fresh folder and ruff-onramp is run there with
+one release's ``ruff`` first on PATH. TABLE says, for each release and
+fixture, what must happen:
+
+* exit 0 with exactly these families in the fragment; then the problem count of
+  the summary and the families must also equal what that release itself counts
+  (``--statistics --output-format json``), the summary's syntax-error line must
+  give the number of syntax errors ruff counts, and the round trip must hold:
+  with the fragment merged into the fixture's ``[tool.ruff]`` as
+  ``pyproject.toml``, a plain ``ruff check`` reports those syntax errors and,
+  besides them, exactly the codes the cell lists as left over;
+* or exit 101 with nothing on standard output, this first line on standard
+  error, and the keywords of the named hint (HINTS) further down.
+
+Every pinned release (tests/native-ruff/) must have a row, and every row a pin.
+
+Usage: ruff_versions.py --onramp RUFF_ONRAMP --families FAMILIES_JSON
+"""
+
+from __future__ import annotations
+
+import argparse
+import collections
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import tomllib
+from dataclasses import dataclass
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+
+FIXTURES_DIR = native_ruff.ROOT / "tests" / "ruff-versions"
+RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
+HEADER_CODES = ["COM812", "D203", "D212"]
+
+# What each failure's hint must mention, by the cause it explains. The hints'
+# wording lives in src/ruff_reader/failure_notes.cpp: when it changes, these
+# keywords change with it, here and nowhere else.
+HINTS = {
+    # ruff before 0.1.7 needs a path to check; ruff-onramp passes none. The
+    # keyword is ruff's own message, passed on.
+    "needs-path": ["Expected at least one path to search for Python files"],
+    # ruff before 0.8.0 writes flake8-type-checking as TCH, not TC.
+    "old-prefix": ["`TCH003`"],
+    # ruff 0.5.0 to 0.12.7 write a null code for every syntax error.
+    "null-code": ["code is null", "0.12.8"],
+    # ruff 0.15.18 and newer write a null code for syntax errors under preview.
+    "null-code-preview": ["code is null", "preview = false"],
+}
+
+# The failure's first line, without the position (" at line L column C"),
+# which moves with the fields ruff writes for each diagnostic.
+EMPTY_OUTPUT = "Could not read json from ruff.: empty output, expected an array of diagnostics"
+NULL_CODE = "Could not read json from ruff.: invalid type: null, expected a string for field `code`"
+TCH_CODE = "Could not parse ruff code: 'TCH003': ParseRuffCodeError"
+POSITION = re.compile(r" at line \d+ column \d+$")
+
+
+@dataclass(frozen=True)
+class Ok:
+    """Exit 0 with these families; the round trip leaves these codes besides the syntax errors."""
+
+    families: tuple[str, ...]
+    left: frozenset[str] = frozenset()
+
+
+@dataclass(frozen=True)
+class Fails:
+    """Exit 101 with this first line (position left out) and the keywords of this hint."""
+
+    first_line: str
+    hint: str
+
+
+def ok(*families: str, left: tuple[str, ...] = ()) -> Ok:
+    return Ok(families, frozenset(left))
+
+
+NO_PATH = Fails(EMPTY_OUTPUT, "needs-path")
+TCH = Fails(TCH_CODE, "old-prefix")
+NULL = Fails(NULL_CODE, "null-code")
+NULL_PREVIEW = Fails(NULL_CODE, "null-code-preview")
+# The fixture's noqa comment for E501 is needed until the fragment ignores E;
+# then every release reports it as unused (RUF100), which the fragment cannot foresee.
+NOQA = ok("E", left=("RUF100",))
+FAMILIES = ok("ANN", "FBT", "T20", "TC", "PTH", "D")
+# CPY001 is stable from 0.16.0 on.
+FAMILIES_CPY = ok("ANN", "FBT", "CPY", "T20", "TC", "PTH", "D")
+PREVIEW = ok("ANN", "FBT", "CPY", "T20", "TC", "PTH", "D", "PLW")
+# From 0.15.22 on, preview's RUF201 reports the fragment's own COM812, D203 and
+# D212 in pyproject.toml: rule codes where it wants rule names.
+PREVIEW_RUF201 = ok("ANN", "FBT", "CPY", "T20", "TC", "PTH", "D", "PLW", left=("RUF201",))
+
+FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax")
+TABLE = {
+    # release   families      syntax      noqa     preview         preview-syntax
+    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH),
+    # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
+    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH),
+    # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
+    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL),
+    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL),
+    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW),
+    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        NULL_PREVIEW),
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, NULL_PREVIEW),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, NULL_PREVIEW),
+}  # fmt: skip
+
+SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
+NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
+
+
+class Failure(Exception):
+    """A check that did not hold."""
+
+
+def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedProcess[str]:
+    return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
+
+
+def family(code: str, catalogue: list[str]) -> str:
+    """The rule family of a code: the longest family prefix it starts with."""
+    matches = [prefix for prefix in catalogue if code.startswith(prefix)]
+    if not matches:
+        raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
+    return max(matches, key=len)
+
+
+def is_syntax_error(code: str | None, name: str | None) -> bool:
+    """Syntax errors have the code ``invalid-syntax``, or null (statistics, preview, 0.5 to 0.12.7)."""
+    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
+
+
+def ruff_counts(
+    project: Path, env: dict[str, str], args: list[str], statistics: bool
+) -> tuple[collections.Counter, int]:
+    """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number."""
+    cmd = ["ruff", *args, *(["--statistics"] if statistics else []), "--output-format", "json"]
+    res = run(cmd, project, env)
+    if res.returncode not in (0, 1):
+        raise Failure(f"`{' '.join(cmd)}` exited {res.returncode}: {res.stderr.strip()}")
+    try:
+        # --statistics prints nothing at all, not [], when there is nothing to count.
+        records = json.loads(res.stdout) if res.stdout.strip() or not statistics else []
+    except json.JSONDecodeError as err:
+        raise Failure(f"`{' '.join(cmd)}` did not print JSON: {err}") from err
+    counts: collections.Counter = collections.Counter()
+    syntax_errors = 0
+    for record in records:
+        number = record["count"] if statistics else 1
+        if is_syntax_error(record["code"], record.get("name")):
+            syntax_errors += number
+        else:
+            counts[record["code"]] += number
+    return counts, syntax_errors
+
+
+def syntax_error_line(count: int) -> str | None:
+    """The summary's last line when ruff reported ``count`` syntax errors; None for none."""
+    if count == 0:
+        return None
+    it, errors = ("it", "syntax error") if count == 1 else ("them", "syntax errors")
+    return (
+        f"ruff also reported {count} {errors}, which no ruleset can postpone: "
+        f"ruff reports {it} until those files parse (or are excluded)."
+    )
+
+
+def merged_pyproject(fragment: str, fixture: Path) -> str:
+    """The fragment with the fixture's own ``[tool.ruff]`` settings added, as a user merges it."""
+    own = fixture / "pyproject.toml"
+    if not own.exists():
+        return fragment
+    header, *settings = own.read_text(encoding="utf-8").splitlines(keepends=True)
+    if header.strip() != "[tool.ruff]" or any(line.lstrip().startswith("[") for line in settings):
+        raise Failure(f"{own} must hold a lone [tool.ruff] table to be merged with the fragment")
+    first, rest = fragment.split("\n", 1)
+    return first + "\n" + "".join(settings) + rest
+
+
+def check_ok(
+    expected: Ok,
+    res: subprocess.CompletedProcess[str],
+    project: Path,
+    fixture: Path,
+    env: dict[str, str],
+    catalogue: list[str],
+) -> str:
+    try:
+        config = tomllib.loads(res.stdout)
+    except tomllib.TOMLDecodeError as err:
+        raise Failure(f"the fragment is not TOML ({err}):\n{res.stdout}") from err
+    lint = config.get("tool", {}).get("ruff", {}).get("lint", {})
+    ignore = lint.get("ignore")
+    if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[:3] != HEADER_CODES:
+        raise Failure(f"the fragment does not select ALL and ignore {HEADER_CODES} first:\n{res.stdout}")
+    families = tuple(ignore[3:])
+    if families != expected.families:
+        raise Failure(f"expected families {list(expected.families)}, got {list(families)}")
+
+    lines = res.stderr.splitlines()
+    if NO_PROBLEMS in lines:
+        count = 0
+    elif match := SUMMARY.search(res.stderr):
+        count = int(match.group(1))
+    else:
+        raise Failure(f"the summary gives no problem count: {res.stderr.strip()!r}")
+    counts, syntax_errors = ruff_counts(project, env, RUFF_ARGS, statistics=True)
+    if count != sum(counts.values()):
+        raise Failure(f"the summary counts {count} problems, ruff's statistics {sum(counts.values())}: {dict(counts)}")
+    ruff_families = {family(code, catalogue) for code in counts}
+    if set(families) != ruff_families:
+        raise Failure(f"the fragment ignores {sorted(families)}, ruff's statistics have {sorted(ruff_families)}")
+    syntax_line = lines[-1] if lines and lines[-1].startswith("ruff also reported") else None
+    if syntax_line != syntax_error_line(syntax_errors):
+        raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
+
+    (project / "pyproject.toml").write_text(merged_pyproject(res.stdout, fixture), encoding="utf-8")
+    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics=False)
+    if set(left) != expected.left:
+        raise Failure(
+            f"round trip: expected `ruff check` to leave {sorted(expected.left) or 'nothing'}, "
+            f"it leaves {dict(left) or 'nothing'}"
+        )
+    if syntax_errors_left != syntax_errors:
+        raise Failure(
+            f"round trip: the summary counted {syntax_errors} syntax errors, `ruff check` reports {syntax_errors_left}"
+        )
+    leftover = f", round trip leaves {sorted(left)}" if left else ""
+    return f"exit 0, {count} problems in {len(families)} families, {syntax_errors} syntax errors{leftover}"
+
+
+def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
+    if res.stdout:
+        raise Failure(f"exit 101, but standard output is not empty: {res.stdout!r}")
+    lines = res.stderr.splitlines()
+    first = POSITION.sub("", lines[0]) if lines else ""
+    if first != expected.first_line:
+        raise Failure(f"expected the first line {expected.first_line!r}, got {first!r}")
+    missing = [word for word in HINTS[expected.hint] if word not in res.stderr]
+    if missing:
+        raise Failure(f"the {expected.hint} hint lacks {missing}; standard error:\n{res.stderr}")
+    return f"exit 101, {expected.hint}"
+
+
+def check_cell(
+    release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: list[str]
+) -> str:
+    project = workdir / release / fixture
+    shutil.copytree(FIXTURES_DIR / fixture, project)
+    # A configuration of the user's own (~/.config/ruff) must not take part.
+    env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
+    res = run([str(onramp)], project, env)
+    want = 0 if isinstance(expected, Ok) else 101
+    if res.returncode != want:
+        raise Failure(f"expected exit {want}, got {res.returncode}; standard error:\n{res.stderr}")
+    if isinstance(expected, Ok):
+        return check_ok(expected, res, project, FIXTURES_DIR / fixture, env, catalogue)
+    return check_fails(expected, res)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    parser.add_argument("--families", required=True, type=Path, help="the build's families.json")
+    parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
+    args = parser.parse_args()
+
+    onramp = args.onramp.resolve()
+    if not os.access(onramp, os.X_OK):
+        print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+        return 2
+    try:
+        catalogue = json.loads(args.families.read_text(encoding="utf-8"))
+    except (OSError, json.JSONDecodeError) as err:
+        print(f"error: cannot read the family catalogue {args.families}: {err}", file=sys.stderr)
+        return 2
+    fixtures = sorted(path.name for path in FIXTURES_DIR.iterdir() if path.is_dir())
+    if fixtures != sorted(FIXTURES):
+        print(f"error: {FIXTURES_DIR} holds {fixtures}, the table's columns are {list(FIXTURES)}", file=sys.stderr)
+        return 2
+
+    pinned = native_ruff.pins()
+    unlisted = [release for release in pinned if release not in TABLE]
+    unpinned = [release for release in TABLE if release not in pinned]
+    if unlisted or unpinned:
+        for release in unlisted:
+            print(f"FAILED: ruff {release} is pinned but has no row in TABLE: measure it and add one")
+        for release in unpinned:
+            print(f"FAILED: TABLE has a row for ruff {release}, which is not pinned (tests/native-ruff/)")
+        return 1
+    bins = native_ruff.require(pinned)
+
+    failed = 0
+    workdir = Path(tempfile.mkdtemp(prefix="onramp-versions-"))
+    try:
+        for release in pinned:
+            for fixture, expected in zip(FIXTURES, TABLE[release], strict=True):
+                try:
+                    outcome = check_cell(release, fixture, expected, bins[release], onramp, workdir, catalogue)
+                    print(f"ruff {release:8} {fixture:15} {outcome}", flush=True)
+                except Failure as err:
+                    print(f"ruff {release:8} {fixture:15} FAILED: {err}", flush=True)
+                    failed += 1
+    finally:
+        if args.keep or failed:
+            print(f"project folders kept in {workdir}")
+        else:
+            shutil.rmtree(workdir)
+    print(f"{len(pinned)} releases x {len(FIXTURES)} fixtures, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
