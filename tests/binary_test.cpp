@@ -130,9 +130,9 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
       "This build of ruff-onramp knows ruff's 63 rule families, and `X100` belongs to none of them:\n"
       "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
       "that family was added.\n";
-  const std::string run_by_hand =
-      "ruff printed nothing at all. To see what it does, run it here by hand:\n"
+  const std::string run_command =
       "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
+  const std::string run_by_hand = "ruff printed nothing at all. To see what it does, run it here by hand:\n" + run_command;
   std::string last_twenty =
       "ruff exited with status 2; the end of what it wrote to standard error:\n"
       "    [... earlier lines left out ...]\n";
@@ -148,16 +148,20 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
       {"a setting ruff cannot read", R"(echo 'error: invalid type: string "x", expected i64' >&2; exit 2)",
        empty_output + "ruff exited with status 2; it wrote to standard error:\n" +
            "    error: invalid type: string \"x\", expected i64\n" +
-           "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n" +
-           "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
+           std::string(onramp::testing::kSettingsHint)},
       {"nothing at all", "exit 0", empty_output + "ruff exited with status 0\n" + run_by_hand},
       {"a crash with nothing said", "kill -SEGV $$",
-       empty_output + "ruff was killed by signal 11 (SIGSEGV)\n" + run_by_hand},
+       empty_output + "ruff was killed by signal 11 (SIGSEGV)\n" + std::string(onramp::testing::kSignalHint) +
+           "To see what ruff does, run it here by hand:\n" + run_command},
+      {"a crash halfway through the output", R"(printf '[{"code": "E501"},\n {"co'; echo 'thread panicked' >&2; kill -SEGV $$)",
+       "Could not read json from ruff.: unexpected end of output at line 2 column 6\n"
+       "ruff was killed by signal 11 (SIGSEGV); it wrote to standard error:\n"
+       "    thread panicked\n" +
+           std::string(onramp::testing::kSignalHint)},
       {"only the end of a long standard error",
        "i=1; while [ $i -le 100 ]; do echo \"warning $i\" >&2; i=$((i+1)); done; exit 2",
        empty_output + last_twenty +
-           "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n" +
-           "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
+           std::string(onramp::testing::kSettingsHint)},
       {"terminal controls and ill-formed UTF-8 in standard error",
        R"(printf '\033[1;31merror\033[0m: bad \377 byte\r\n\007bell \302\233 and\ttab\n' >&2; echo '[{"code":"X100"}]')",
        "Could not parse ruff code: 'X100': ParseRuffCodeError\n"
@@ -173,10 +177,16 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 1 column "
        "32\n"
        "ruff exited with status 0\n"
-       "ruff wrote a diagnostic whose code is null: ruff 0.5 to 0.12.7 do that for every syntax error,\n"
-       "and ruff 0.15.18 and newer do it when the project sets `preview = true`. Upgrade ruff to 0.12.8\n"
-       "or newer (`ruff --version` tells yours); from 0.15.18 on, set `preview = false` while you run\n"
-       "ruff-onramp.\n"},
+       "ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff 0.5.0\n"
+       "to 0.12.7 always, and ruff 0.15.18 and newer when the project sets `preview = true`. Mend or\n"
+       "exclude the files that do not parse (`ruff check` names them); without preview, upgrading ruff\n"
+       "to 0.12.8 or newer also helps (`ruff --version` tells yours). Setting `preview = false` while you\n"
+       "run ruff-onramp works too, but the fragment then misses the families of preview rules, which\n"
+       "ruff reports once preview is back on.\n"},
+      {"a prefix that older ruff wrote", R"(echo '[{"code": "TCH003"}]'; exit 1)",
+       "Could not parse ruff code: 'TCH003': ParseRuffCodeError\nruff exited with status 1\n"
+       "`TCH003` is how ruff before 0.8.0 wrote flake8-type-checking codes (TC since):\n"
+       "this ruff is older than ruff-onramp reads. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells yours).\n"},
       {"a code of no family", R"(echo '[{"code":"B006"},{"code":"X100"}]'; exit 1)",
        "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + unknown_family},
       {"ill-formed UTF-8 in a code", R"(printf '[{"code":"B\377"}]')",

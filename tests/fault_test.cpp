@@ -79,10 +79,12 @@ TEST(Fault, RuffEndsBeforeWritingAnything) {
       {"exits at once, status 0", "exit 0", "ruff exited with status 0\n" + std::string(kRunByHand)},
       {"exits at once with an error of its own", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2",
        "ruff exited with status 2; it wrote to standard error:\n"
-       "    ruff failed: invalid pyproject.toml\n"
-       "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n"
-       "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again.\n"},
-      {"killed at once", "kill -9 $$", "ruff was killed by signal 9 (SIGKILL)\n" + std::string(kRunByHand)},
+       "    ruff failed: invalid pyproject.toml\n" +
+           std::string(onramp::testing::kSettingsHint)},
+      {"killed at once", "kill -9 $$",
+       "ruff was killed by signal 9 (SIGKILL)\n" + std::string(onramp::testing::kSignalHint) +
+           "To see what ruff does, run it here by hand:\n" +
+           "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n"},
       {"closes its standard output, then exits", "exec 1>&-; exit 0",
        "ruff exited with status 0\n" + std::string(kRunByHand)},
   };

@@ -20,6 +20,16 @@ inline constexpr std::string_view kFragmentHeader =
     "  \"D212\",    # incompatible to D213\n";
 inline constexpr std::string_view kSummaryClosing = "That's vantry to migrate to ruff right now.\n";
 
+// Hints of failures that more than one test file provokes.
+inline constexpr std::string_view kSettingsHint =
+    "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n"
+    "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs 0.12.8 or newer;\n"
+    "`ruff --version` tells yours). Mend that, then run ruff-onramp again.\n";
+inline constexpr std::string_view kSignalHint =
+    "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the\n"
+    "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or\n"
+    "report the crash at https://github.com/astral-sh/ruff/issues\n";
+
 // The kinds of stand-in `ruff` file (see tests/stand-in-ruff.sh, which writes them all).
 enum class StandIn {
   Script,         // an executable #!/bin/sh script running the body

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "../linter.hpp"
@@ -11,6 +12,28 @@ namespace {
 
 constexpr std::string_view kIndent = "    ";
 constexpr std::size_t kMostMessageLines = 20;
+
+// What ruff releases write, as measured by running each of them (the table of
+// releases in the README, tested by tests/e2e/ruff_versions.py).
+// The oldest release whose output ruff-onramp reads correctly on every project.
+constexpr std::string_view kOldestReadRelease = "0.12.8";
+// The releases that write a null code for every file they cannot parse.
+constexpr std::string_view kNullCodesFrom = "0.5.0";
+constexpr std::string_view kNullCodesUntil = "0.12.7";
+// From this release on, they do it again when preview is on.
+constexpr std::string_view kPreviewNullCodesFrom = "0.15.18";
+
+// Family prefixes that older releases wrote, and what they write now.
+struct RenamedPrefix {
+  std::string_view old_prefix;
+  std::string_view new_prefix;
+  std::string_view renamed_in;
+  std::string_view family;
+};
+constexpr RenamedPrefix kRenamedPrefixes[] = {
+    {"TCH", "TC", "0.8.0", "flake8-type-checking"},
+    {"TRIO", "ASYNC", "0.5.0", "flake8-trio"},
+};
 
 std::string signal_name(int signal) {
   const char* abbreviation = ::sigabbrev_np(signal);
@@ -46,26 +69,44 @@ std::vector<std::string> ruff_run_notes(int wait_status, const StreamTail::Lines
   return notes;
 }
 
-std::vector<std::string> json_failure_hints(JsonError::Cause cause, bool ruff_wrote_stderr,
+std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_status, bool ruff_wrote_stderr,
                                             const std::vector<std::string>& command) {
-  switch (cause) {
-    case JsonError::Cause::NullCode:
-      return {"ruff wrote a diagnostic whose code is null: ruff 0.5 to 0.12.7 do that for every syntax error,",
-              "and ruff 0.15.18 and newer do it when the project sets `preview = true`. Upgrade ruff to 0.12.8",
-              "or newer (`ruff --version` tells yours); from 0.15.18 on, set `preview = false` while you run",
-              "ruff-onramp."};
-    case JsonError::Cause::EmptyOutput: {
-      if (ruff_wrote_stderr) {
-        return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
-                "or ruff.toml that it cannot read. Mend that, then run ruff-onramp again."};
-      }
-      std::string line;
-      for (const std::string& word : command) {
-        line.append(line.empty() ? "" : " ").append(word);
-      }
-      return {"ruff printed nothing at all. To see what it does, run it here by hand:", std::string(kIndent) + line};
+  std::string by_hand;
+  for (const std::string& word : command) {
+    by_hand.append(by_hand.empty() ? "" : " ").append(word);
+  }
+  by_hand.insert(0, kIndent);
+  if (cause == JsonError::Cause::NullCode) {
+    return {"ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff " +
+                std::string(kNullCodesFrom),
+            "to " + std::string(kNullCodesUntil) + " always, and ruff " + std::string(kPreviewNullCodesFrom) +
+                " and newer when the project sets `preview = true`. Mend or",
+            "exclude the files that do not parse (`ruff check` names them); without preview, upgrading ruff",
+            "to " + std::string(kOldestReadRelease) +
+                " or newer also helps (`ruff --version` tells yours). Setting `preview = false` while you",
+            "run ruff-onramp works too, but the fragment then misses the families of preview rules, which",
+            "ruff reports once preview is back on."};
+  }
+  if (WIFSIGNALED(wait_status)) {
+    // Whatever the output looks like, it ended when ruff did, and that is the news.
+    std::vector<std::string> hints = {
+        "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
+        "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or",
+        "report the crash at https://github.com/astral-sh/ruff/issues"};
+    if (!ruff_wrote_stderr) {
+      hints.emplace_back("To see what ruff does, run it here by hand:");
+      hints.push_back(by_hand);
     }
-    case JsonError::Cause::Malformed: return {};
+    return hints;
+  }
+  if (cause == JsonError::Cause::EmptyOutput) {
+    if (ruff_wrote_stderr) {
+      return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
+              "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +
+                  std::string(kOldestReadRelease) + " or newer;",
+              "`ruff --version` tells yours). Mend that, then run ruff-onramp again."};
+    }
+    return {"ruff printed nothing at all. To see what it does, run it here by hand:", by_hand};
   }
   return {};
 }
@@ -85,6 +126,15 @@ std::vector<std::string> unknown_code_hints(std::string_view code, std::string_v
     hints.emplace_back("Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such");
     hints.emplace_back("crashes at https://github.com/astral-sh/ruff/issues");
     return hints;
+  }
+  for (const RenamedPrefix& renamed : kRenamedPrefixes) {
+    if (code.starts_with(renamed.old_prefix) && code.size() > renamed.old_prefix.size() &&
+        std::isdigit(static_cast<unsigned char>(code[renamed.old_prefix.size()])) != 0) {
+      return {"`" + printable_line(code) + "` is how ruff before " + std::string(renamed.renamed_in) + " wrote " +
+                  std::string(renamed.family) + " codes (" + std::string(renamed.new_prefix) + " since):",
+              "this ruff is older than ruff-onramp reads. Upgrade ruff to " + std::string(kOldestReadRelease) +
+                  " or newer (`ruff --version` tells yours)."};
+    }
   }
   return {"This build of ruff-onramp knows ruff's " + std::to_string(kLinterCount) + " rule families, and `" +
               printable_line(code) + "` belongs to none of them:",

@@ -20,10 +20,12 @@ namespace onramp {
 // note when earlier lines were left out; nothing of the stream when it was empty.
 [[nodiscard]] std::vector<std::string> ruff_run_notes(int wait_status, const StreamTail::Lines& stderr_lines);
 
-// A hint for a JSON failure of a known cause; `ruff_wrote_stderr` tells
-// whether the lines above show a message of ruff's. `command` is the command
-// line ruff was run with, for the user to repeat by hand.
-[[nodiscard]] std::vector<std::string> json_failure_hints(JsonError::Cause cause, bool ruff_wrote_stderr,
+// A hint for a JSON failure of a known cause, or of a ruff that a signal
+// ended (`wait_status`); `ruff_wrote_stderr` tells whether the lines above
+// show a message of ruff's. `command` is the command line ruff was run with,
+// for the user to repeat by hand.
+[[nodiscard]] std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_status,
+                                                          bool ruff_wrote_stderr,
                                                           const std::vector<std::string>& command);
 
 // A hint for a code that names no known rule family; `panic_message` is the

@@ -57,7 +57,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
   };
   if (const std::optional<JsonError> error = intake.finish()) {
     return failure("Could not read json from ruff.", error->describe(),
-                   json_failure_hints(error->cause, !stderr_lines.lines.empty(), command));
+                   json_failure_hints(error->cause, ran.value(), !stderr_lines.lines.empty(), command));
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {

@@ -46,15 +46,15 @@ HEADER_CODES = ["COM812", "D203", "D212"]
 # wording lives in src/ruff_reader/failure_notes.cpp: when it changes, these
 # keywords change with it, here and nowhere else.
 HINTS = {
-    # ruff before 0.1.7 needs a path to check; ruff-onramp passes none. The
-    # keyword is ruff's own message, passed on.
-    "needs-path": ["Expected at least one path to search for Python files"],
+    # ruff before 0.1.7 needs a path to check; ruff-onramp passes none. ruff's
+    # own message is passed on, and the hint names the oldest release read.
+    "needs-path": ["Expected at least one path to search for Python files", "a ruff too old", "0.12.8"],
     # ruff before 0.8.0 writes flake8-type-checking as TCH, not TC.
-    "old-prefix": ["`TCH003`"],
+    "old-prefix": ["`TCH003`", "before 0.8.0", "0.12.8"],
     # ruff 0.5.0 to 0.12.7 write a null code for every syntax error.
-    "null-code": ["code is null", "0.12.8"],
+    "null-code": ["code is null", "0.5.0", "to 0.12.7", "0.12.8 or newer"],
     # ruff 0.15.18 and newer write a null code for syntax errors under preview.
-    "null-code-preview": ["code is null", "preview = false"],
+    "null-code-preview": ["code is null", "0.15.18 and newer", "`preview = true`", "Mend or", "`preview = false`"],
 }
 
 # The failure's first line, without the position (" at line L column C"),
