@@ -298,6 +298,12 @@ def main() -> int:
         for release in unpinned:
             print(f"FAILED: TABLE has a row for ruff {release}, which is not pinned (tests/native-ruff/)")
         return 1
+    # The README's table of releases names the pinned releases it was measured on.
+    named = f"The tests pin {', '.join(pinned[:-1])} and {pinned[-1]}."
+    readme = " ".join((native_ruff.ROOT / "README.md").read_text(encoding="utf-8").split())
+    if named not in readme:
+        print(f"FAILED: README.md does not say {named!r}: update its table of releases")
+        return 1
     bins = native_ruff.require(pinned)
 
     failed = 0
