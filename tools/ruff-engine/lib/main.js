@@ -138,11 +138,16 @@ function resolveSettings(config, cli, root) {
     perFile.push({ matches: () => true, negated: false, codes: cli.ignore });
   }
   top.lint = lint;
+  // Preview mode as ruff resolves it: `lint.preview` when set, else `preview`.
+  const preview = (lint.preview ?? top.preview) === true;
+  // In preview mode the engine prints rule names where ruff's JSON output has
+  // codes; this setting makes it print the codes.
+  top['output-prefer-rule-codes'] = true;
 
   const exclude = cli.exclude || discovery.exclude || DEFAULT_EXCLUDES;
   const extendExclude = [...(discovery['extend-exclude'] || []), ...cli.extendExclude];
   const isExcluded = makeMatcher([...exclude, ...extendExclude], root);
-  return { settings: top, perFile, isExcluded, respectGitignore: discovery['respect-gitignore'] !== false };
+  return { settings: top, perFile, isExcluded, respectGitignore: discovery['respect-gitignore'] !== false, preview };
 }
 
 function newWorkspace(settings) {
@@ -172,9 +177,9 @@ function workspaceCache(settings, perFile) {
   };
 }
 
-// The engine reports codes only (rule names only in preview mode). To build
-// the documentation URL, re-check a file where the code occurred with only
-// that rule selected and preview on, which makes the engine print its name.
+// The engine names a rule only in preview mode, and only when it is not asked
+// to prefer codes. For the `name` and documentation URL of a code, re-check a
+// file where it occurred with only that rule selected, in that mode.
 function ruleNames(settings, occurrences) {
   const names = new Map();
   for (const [code, sources] of occurrences) {
@@ -183,7 +188,7 @@ function ruleNames(settings, occurrences) {
     delete lint['extend-ignore'];
     let probe;
     try {
-      probe = new Workspace({ ...settings, preview: true, lint }, PositionEncoding.Utf32);
+      probe = new Workspace({ ...settings, preview: true, 'output-prefer-rule-codes': false, lint }, PositionEncoding.Utf32);
     } catch {
       continue; // e.g. a deprecated rule, which preview mode refuses
     }
@@ -200,14 +205,71 @@ function ruleNames(settings, occurrences) {
   return names;
 }
 
-const loc = (l) => ({ column: l.column, row: l.row });
+// Whether `code` is in the rule selection of `settings` (with `lintOverrides`
+// laid over its lint table), as the engine itself resolves it: an unused
+// `# noqa: CODE` makes RUF100 call CODE "unused" when it is enabled and
+// "non-enabled" when not. Per-file ignores are not part of the selection.
+function ruleEnabled(settings, lintOverrides, code) {
+  const notRuf100 = (list) => (list || []).filter((s) => s !== 'RUF100' && s !== 'unused-noqa');
+  const lint = { ...settings.lint, ...lintOverrides };
+  lint.ignore = notRuf100(lint.ignore);
+  lint['extend-ignore'] = notRuf100(lint['extend-ignore']);
+  lint['extend-select'] = [...(lint['extend-select'] || []), 'RUF100'];
+  delete lint.external; // codes listed there count as used
+  const probe = newWorkspace({ ...settings, 'output-prefer-rule-codes': true, lint });
+  try {
+    const report = probe.check(`x = 1  # noqa: ${code}\n`).find((d) => d.code === 'RUF100');
+    if (!report) throw new Error(`RUF100 did not report \`# noqa: ${code}\``);
+    return !new RegExp(`non-enabled: [^)]*\`${code}\``).test(report.message);
+  } finally {
+    probe.free();
+  }
+}
 
-// One engine diagnostic in the shape of ruff's JSON output.
-function toJson(d, filename) {
-  const code = d.code || 'invalid-syntax';
+// ruff reports a file it cannot read as E902 when that rule is selected, and
+// per-file ignores do not apply to it. A command-line --ignore without
+// --select removes rules from the selection however it was made.
+function ioErrorSelected(settings, cli) {
+  if (!ruleEnabled(settings, {}, 'E902')) return false;
+  if (cli.select || cli.ignore.length === 0) return true;
+  return !ruleEnabled(settings, { select: cli.ignore, ignore: [], 'extend-select': [], 'extend-ignore': [] }, 'E902');
+}
+
+const RULES_URL = 'https://docs.astral.sh/ruff/rules/';
+const START = { column: 1, row: 1 };
+
+// ruff's record for a file it could not read: the I/O error at 1:1.
+function ioErrorJson(filename, message) {
   return {
     cell: null,
-    code,
+    code: 'E902',
+    end_location: { ...START },
+    filename,
+    fix: null,
+    location: { ...START },
+    message,
+    name: 'io-error',
+    noqa_row: null,
+    severity: 'error',
+    url: `${RULES_URL}io-error`,
+  };
+}
+
+const loc = (l) => ({ column: l.column, row: l.row });
+const RULE_CODE = /^[A-Z]+[0-9]+$/;
+
+// One engine diagnostic in the shape of ruff's JSON output. The engine gives
+// rules their codes (see `output-prefer-rule-codes`) and syntax errors the
+// code `invalid-syntax`; ruff writes no code for those in preview mode. The
+// rule's name is filled in later, from ruleNames.
+function toJson(d, filename, preview) {
+  const isRule = typeof d.code === 'string' && RULE_CODE.test(d.code);
+  if (!isRule && d.code !== 'invalid-syntax' && d.code !== null && d.code !== undefined) {
+    throw new Error(`the engine reported ${JSON.stringify(d.code)}, neither a rule code nor a syntax error`);
+  }
+  return {
+    cell: null,
+    code: isRule ? d.code : preview ? null : 'invalid-syntax',
     end_location: loc(d.end_location),
     filename,
     fix: d.fix
@@ -224,32 +286,42 @@ function toJson(d, filename) {
       : null,
     location: loc(d.start_location),
     message: d.message,
+    name: isRule ? null : 'invalid-syntax',
     // Syntax errors cannot be suppressed, so ruff gives them no noqa row.
-    noqa_row: code === 'invalid-syntax' ? null : d.start_location.row,
+    noqa_row: isRule ? d.start_location.row : null,
+    severity: 'error',
     url: null,
   };
 }
 
 const UTF8 = new TextDecoder('utf-8', { fatal: true });
 
+// The message ruff gives a read error; for bytes that are not UTF-8, Rust's own wording.
+function readErrorMessage(err) {
+  return err.code === 'ERR_ENCODING_INVALID_ENCODED_DATA' ? 'stream did not contain valid UTF-8' : err.message;
+}
+
 function check(root, cli) {
-  const { settings, perFile, isExcluded, respectGitignore } = resolveSettings(readProjectConfig(root), cli, root);
+  const { settings, perFile, isExcluded, respectGitignore, preview } = resolveSettings(readProjectConfig(root), cli, root);
   const workspaceFor = workspaceCache(settings, perFile);
   workspaceFor(path.join(root, '__validate__.py')); // reports bad settings even with no files
   const diagnostics = [];
   const occurrences = new Map(); // code -> sources it occurred in
+  let reportReadErrors; // whether E902 is selected, asked when a file cannot be read
   for (const file of discoverPythonFiles(root, isExcluded, { respectGitignore })) {
     let source;
     try {
       source = UTF8.decode(fs.readFileSync(file));
     } catch (err) {
-      process.stderr.write(`warning: Failed to read ${file}: ${err.code === 'ERR_ENCODING_INVALID_ENCODED_DATA' ? 'stream did not contain valid UTF-8' : err.message}\n`);
+      reportReadErrors ??= ioErrorSelected(settings, cli);
+      if (reportReadErrors) diagnostics.push(ioErrorJson(file, readErrorMessage(err)));
+      else process.stderr.write(`warning: Failed to lint ${path.relative(root, file)}: ${readErrorMessage(err)}\n`);
       continue;
     }
     for (const d of workspaceFor(file).check(source)) {
-      const json = toJson(d, file);
+      const json = toJson(d, file, preview);
       diagnostics.push(json);
-      if (json.code !== 'invalid-syntax') {
+      if (json.name === null) {
         if (!occurrences.has(json.code)) occurrences.set(json.code, []);
         const sources = occurrences.get(json.code);
         if (sources[sources.length - 1] !== source) sources.push(source);
@@ -258,7 +330,10 @@ function check(root, cli) {
   }
   const names = ruleNames(settings, occurrences);
   for (const d of diagnostics) {
-    if (names.has(d.code)) d.url = `https://docs.astral.sh/ruff/rules/${names.get(d.code)}`;
+    if (d.name === null && names.has(d.code)) {
+      d.name = names.get(d.code);
+      d.url = `${RULES_URL}${d.name}`;
+    }
   }
   // ruff orders diagnostics by file, then by start position.
   diagnostics.sort((a, b) =>
@@ -269,7 +344,7 @@ function check(root, cli) {
 
 function formatConcise(diagnostics, root) {
   const lines = diagnostics.map((d) =>
-    `${path.relative(root, d.filename)}:${d.location.row}:${d.location.column}: ${d.code}${d.fix ? ' [*]' : ''} ${d.message}`);
+    `${path.relative(root, d.filename)}:${d.location.row}:${d.location.column}: ${d.code ?? d.name}${d.fix ? ' [*]' : ''} ${d.message}`);
   const n = diagnostics.length;
   lines.push(n === 0 ? 'All checks passed!' : `Found ${n} error${n === 1 ? '' : 's'}.`);
   return lines.join('\n') + '\n';

@@ -64,10 +64,11 @@ test('JSON output has the shape and order of ruff\'s and the exit status says wh
   assert.ok(out.every((d, i) => i === 0 || d.location.row >= out[i - 1].location.row));
   const syntax = out[0];
   for (const d of out) {
-    assert.deepEqual(Object.keys(d), ['cell', 'code', 'end_location', 'filename', 'fix', 'location', 'message', 'noqa_row', 'url']);
+    assert.deepEqual(Object.keys(d), ['cell', 'code', 'end_location', 'filename', 'fix', 'location', 'message', 'name', 'noqa_row', 'severity', 'url']);
     assert.deepEqual(Object.keys(d.location), ['column', 'row']);
   }
   assert.equal(syntax.noqa_row, null);
+  assert.equal(syntax.name, 'invalid-syntax');
   assert.equal(syntax.url, null);
   assert.equal(syntax.fix, null);
   assert.equal(syntax.location.row, 6);
@@ -77,6 +78,7 @@ test('JSON output has the shape and order of ruff\'s and the exit status says wh
   assert.deepEqual(unused.end_location, { column: 10, row: 3 });
   assert.equal(unused.noqa_row, 3);
   assert.equal(unused.message, '`os` imported but unused');
+  assert.equal(unused.name, 'unused-import');
   assert.equal(unused.url, 'https://docs.astral.sh/ruff/rules/unused-import');
   assert.deepEqual(Object.keys(unused.fix), ['applicability', 'edits', 'message']);
   assert.deepEqual(unused.fix.edits, [{ content: '', end_location: { column: 1, row: 4 }, location: { column: 1, row: 3 } }]);
@@ -209,5 +211,77 @@ test('what it does not understand is a usage error: exit 2, a message on stderr,
     assert.equal(res.status, 2, `${args.join(' ')}: ${res.stderr}`);
     assert.match(res.stderr, message, args.join(' '));
     assert.equal(res.stdout, '', args.join(' '));
+  }
+});
+
+test('in preview mode rules keep their codes and syntax errors have none, as in ruff\'s JSON', () => {
+  const source = {
+    'a.py': 'import os, sys\n',
+    'b.py': 'x = (\n',
+  };
+  // Which pyproject.toml turns preview on: `lint.preview` wins over `preview`,
+  // and output-prefer-rule-codes changes nothing in the JSON output.
+  const cases = [
+    ['', false],
+    ['[tool.ruff]\npreview = true\n', true],
+    ['[tool.ruff.lint]\npreview = true\n', true],
+    ['[tool.ruff]\nlint.preview = true\noutput-prefer-rule-codes = false\n', true],
+    ['[tool.ruff]\npreview = true\n[tool.ruff.lint]\npreview = false\n', false],
+  ];
+  const url = (name) => `https://docs.astral.sh/ruff/rules/${name}`;
+  for (const [pyproject, preview] of cases) {
+    const root = project({ ...source, 'pyproject.toml': pyproject });
+    const res = ruff(root, ['check', '--select', 'E401,F401', '--output-format', 'json']);
+    const got = JSON.parse(res.stdout).map((d) => [path.basename(d.filename), d.code, d.name, d.url]);
+    assert.deepEqual(got, [
+      ['a.py', 'E401', 'multiple-imports-on-one-line', url('multiple-imports-on-one-line')],
+      ['a.py', 'F401', 'unused-import', url('unused-import')],
+      ['a.py', 'F401', 'unused-import', url('unused-import')],
+      ['b.py', preview ? null : 'invalid-syntax', 'invalid-syntax', null],
+    ], pyproject);
+    assert.match(ruff(root, ['check', '--select', 'E401,F401']).stdout, /^b\.py:2:1: invalid-syntax /m, pyproject);
+  }
+});
+
+test('a file that is not UTF-8 is an E902 diagnostic when E902 is selected, else a warning', () => {
+  const files = { 'ok.py': '"""Doc."""\n', 'sub/latin.py': Buffer.from('x = "\xff"\n', 'latin1') };
+  const cases = [
+    ['', ['--select', 'ALL', '--ignore', 'COM812', '--ignore', 'D203', '--ignore', 'D212'], true],
+    ['', [], true], // ruff's default rules include E9
+    ['', ['--select', 'ALL', '--ignore', 'E9'], false],
+    ['', ['--select', 'F'], false],
+    ['[tool.ruff.lint]\nselect = ["F"]\nexternal = ["E9"]\n', [], false],
+    // Per-file ignores do not apply to it; a command-line --ignore does.
+    ['[tool.ruff.lint]\nselect = ["E902"]\nper-file-ignores = { "sub/*" = ["E902"] }\n', [], true],
+    ['[tool.ruff.lint]\nselect = ["E902"]\n', ['--ignore', 'E'], false],
+    // In preview mode its code stays E902, and its name `io-error` selects it.
+    ['[tool.ruff]\npreview = true\n', ['--select', 'io-error'], true],
+    ['[tool.ruff]\npreview = true\n', ['--select', 'ALL', '--ignore', 'io-error'], false],
+  ];
+  for (const [pyproject, args, reported] of cases) {
+    const root = project({ ...files, 'pyproject.toml': pyproject });
+    const label = `${pyproject} ${args.join(' ')}`;
+    const res = ruff(root, ['check', ...args, '--output-format', 'json']);
+    const records = JSON.parse(res.stdout).filter((d) => d.filename.endsWith('latin.py'));
+    if (reported) {
+      assert.deepEqual(records, [{
+        cell: null,
+        code: 'E902',
+        end_location: { column: 1, row: 1 },
+        filename: path.join(root, 'sub', 'latin.py'),
+        fix: null,
+        location: { column: 1, row: 1 },
+        message: 'stream did not contain valid UTF-8',
+        name: 'io-error',
+        noqa_row: null,
+        severity: 'error',
+        url: 'https://docs.astral.sh/ruff/rules/io-error',
+      }], label);
+      assert.equal(res.status, 1, label);
+      assert.equal(res.stderr, '', label);
+    } else {
+      assert.deepEqual(records, [], label);
+      assert.equal(res.stderr, 'warning: Failed to lint sub/latin.py: stream did not contain valid UTF-8\n', label);
+    }
   }
 });
