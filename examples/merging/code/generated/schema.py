@@ -1,0 +1,3 @@
+# generated file, do not edit
+import sys,os
+X=1

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""What README.md and the man page show of a run is what the binary prints.
+
+Each example in CASES is a stand-in ``ruff`` (a shell script) and the places
+that show the run: the binary runs with it, and each place must hold its
+output verbatim (the man page after its escapes are undone).
+
+The failure messages both documents list (the README's table, the man page's
+DIAGNOSTICS) must be exactly FIRST_LINES, in that order; each one that a
+stand-in can provoke is provoked, and the binary's first line must start with it.
+
+Usage: docs_vs_binary.py --onramp RUFF_ONRAMP
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent.parent
+README = ROOT / "README.md"
+MAN_PAGE = ROOT / "man" / "ruff-onramp.1"
+
+
+@dataclass(frozen=True)
+class Case:
+    desc: str
+    script: str | None  # the stand-in ruff's body; None: no ruff on PATH
+    stdout_in: tuple[str, ...] = ()  # documents that show the fragment
+    stderr_in: tuple[str, ...] = ()  # documents that show standard error
+    stdout_fd: str | None = None  # a file to write standard output to instead of a pipe
+
+
+def records(*codes: str) -> str:
+    return "echo '[" + ",".join(f'{{"code": "{code}"}}' for code in codes) + "]'"
+
+
+CASES = [
+    Case("nine problems in four families", records(*["ANN001"] * 3, "B006", "B008", "E501", "E711", "D100", "D103"),
+         stdout_in=("README.md", "man"), stderr_in=("man",)),
+    Case("the summary", "i=0; printf '['; while [ $i -lt 1234 ]; do [ $i -gt 0 ] && printf ,; "
+         "printf '{\"code\":\"B006\"}'; i=$((i+1)); done; echo ']'", stderr_in=("README.md",)),
+    Case("a setting ruff cannot read", """echo 'error: invalid type: string "x", expected i64' >&2; exit 2""",
+         stderr_in=("README.md",)),
+]
+
+# The first lines of the failures both documents list, and a stand-in that
+# provokes each (None: a read error on ruff's pipes, which no stand-in can cause).
+FIRST_LINES = [
+    ("failed to execute process: ", Case("no ruff on PATH", None)),
+    ("unexpected error while reading ruff's output (", None),
+    ("Could not read json from ruff.: ", Case("not JSON", "echo '['")),
+    ("Could not parse ruff code: 'X100': ParseRuffCodeError", Case("a code of no family", records("X100"))),
+    ("failed printing to stdout: ", Case("a full disk", "echo '[]'", stdout_fd="/dev/full")),
+]
+
+
+def unescape_man(text: str) -> str:
+    """The man page's text with its escapes undone and font changes dropped."""
+    for escape, plain in (("\\-", "-"), ("\\(dq", '"'), ("\\e", "\\")):
+        text = text.replace(escape, plain)
+    return re.sub(r"\\f[BIR]", "", text)
+
+
+def documents() -> dict[str, str]:
+    man = MAN_PAGE.read_text(encoding="utf-8")
+    blocks = "\n".join(re.findall(r"^\.nf\n(.*?)^\.fi$", man, re.MULTILINE | re.DOTALL))
+    return {"README.md": README.read_text(encoding="utf-8"), "man": unescape_man(blocks), "man page": man}
+
+
+def listed_first_lines(docs: dict[str, str]) -> dict[str, list[str]]:
+    readme = docs["README.md"]
+    table = readme[readme.index("| Message | When |") :].split("\n\n")[0]
+    readme_rows = re.findall(r"^\| `([^`]*)` \|", table, re.MULTILINE)
+    man = docs["man page"]
+    diagnostics = man[man.index(".SH DIAGNOSTICS") : man.index(".SH", man.index(".SH DIAGNOSTICS") + 1)]
+    man_rows = [unescape_man(row) for row in re.findall(r"^\.TP\n\.B (.*)$", diagnostics, re.MULTILINE)]
+    return {
+        "README.md": [row.split("…")[0] for row in readme_rows],
+        "man page": [row.split("...")[0] for row in man_rows],
+    }
+
+
+def run(onramp: Path, case: Case, workdir: Path) -> subprocess.CompletedProcess[str]:
+    folder = Path(tempfile.mkdtemp(dir=workdir))
+    path = "/usr/bin:/bin"
+    if case.script is not None:
+        ruff = folder / "ruff"
+        ruff.write_text("#!/bin/sh\n" + case.script + "\n", encoding="utf-8")
+        ruff.chmod(0o755)
+        path = f"{folder}:{path}"
+    env = dict(os.environ, PATH=path)
+    if case.stdout_fd is None:
+        return subprocess.run([str(onramp)], cwd=folder, env=env, capture_output=True, text=True, check=False)
+    with open(case.stdout_fd, "w", encoding="utf-8") as out:
+        return subprocess.run([str(onramp)], cwd=folder, env=env, stdout=out, stderr=subprocess.PIPE, text=True,
+                              check=False)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    args = parser.parse_args()
+    onramp = args.onramp.resolve()
+    docs = documents()
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="onramp-docs-") as workdir:
+        for case in CASES:
+            res = run(onramp, case, Path(workdir))
+            for where, text in [*((d, res.stdout) for d in case.stdout_in), *((d, res.stderr) for d in case.stderr_in)]:
+                if text.strip() == "" or text not in docs[where]:
+                    failures.append(f"{case.desc}: {where} does not show what the binary prints:\n{text}")
+
+        expected = [first_line for first_line, _ in FIRST_LINES]
+        for where, listed in listed_first_lines(docs).items():
+            if len(listed) != len(expected) or not all(map(str.startswith, listed, expected)):
+                failures.append(f"{where} lists the failures {listed}, the binary's are {expected}")
+        for first_line, case in FIRST_LINES:
+            if case is not None:
+                got = run(onramp, case, Path(workdir))
+                if got.returncode != 101 or not got.stderr.startswith(first_line):
+                    failures.append(f"{case.desc}: exit {got.returncode}, first line {got.stderr.splitlines()[:1]}, "
+                                    f"not {first_line!r}")
+    for failure in failures:
+        print(f"FAILED: {failure}")
+    print(f"{len(CASES)} examples and {len(FIRST_LINES)} failure messages checked, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
