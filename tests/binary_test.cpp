@@ -178,11 +178,12 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "32\n"
        "ruff exited with status 0\n"
        "ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff 0.5.0\n"
-       "to 0.12.7 always, and ruff 0.15.18 and newer when the project sets `preview = true`. Mend or\n"
-       "exclude the files that do not parse (`ruff check` names them); without preview, upgrading ruff\n"
-       "to 0.12.8 or newer also helps (`ruff --version` tells yours). Setting `preview = false` while you\n"
-       "run ruff-onramp works too, but the fragment then misses the families of preview rules, which\n"
-       "ruff reports once preview is back on.\n"},
+       "to 0.12.7 always, and ruff 0.15.18 and newer when preview is on (`preview = true`, or\n"
+       "`lint.preview = true`). Mend or exclude the files that do not parse (`ruff check` names them);\n"
+       "without preview, upgrading ruff to 0.12.8 or newer also helps (`ruff --version` tells yours).\n"
+       "Turning preview off while you run ruff-onramp (`preview = false`, and `lint.preview = false` if\n"
+       "set) works too, but the fragment then misses the families of preview rules, which ruff reports\n"
+       "once preview is back on.\n"},
       {"a prefix that older ruff wrote", R"(echo '[{"code": "TCH003"}]'; exit 1)",
        "Could not parse ruff code: 'TCH003': ParseRuffCodeError\nruff exited with status 1\n"
        "`TCH003` is how ruff before 0.8.0 wrote flake8-type-checking codes (TC since):\n"

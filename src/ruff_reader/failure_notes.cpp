@@ -80,12 +80,13 @@ std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_sta
     return {"ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff " +
                 std::string(kNullCodesFrom),
             "to " + std::string(kNullCodesUntil) + " always, and ruff " + std::string(kPreviewNullCodesFrom) +
-                " and newer when the project sets `preview = true`. Mend or",
-            "exclude the files that do not parse (`ruff check` names them); without preview, upgrading ruff",
-            "to " + std::string(kOldestReadRelease) +
-                " or newer also helps (`ruff --version` tells yours). Setting `preview = false` while you",
-            "run ruff-onramp works too, but the fragment then misses the families of preview rules, which",
-            "ruff reports once preview is back on."};
+                " and newer when preview is on (`preview = true`, or",
+            "`lint.preview = true`). Mend or exclude the files that do not parse (`ruff check` names them);",
+            "without preview, upgrading ruff to " + std::string(kOldestReadRelease) +
+                " or newer also helps (`ruff --version` tells yours).",
+            "Turning preview off while you run ruff-onramp (`preview = false`, and `lint.preview = false` if",
+            "set) works too, but the fragment then misses the families of preview rules, which ruff reports",
+            "once preview is back on."};
   }
   if (WIFSIGNALED(wait_status)) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.

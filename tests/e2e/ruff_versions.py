@@ -54,7 +54,7 @@ HINTS = {
     # ruff 0.5.0 to 0.12.7 write a null code for every syntax error.
     "null-code": ["code is null", "0.5.0", "to 0.12.7", "0.12.8 or newer"],
     # ruff 0.15.18 and newer write a null code for syntax errors under preview.
-    "null-code-preview": ["code is null", "0.15.18 and newer", "`preview = true`", "Mend or", "`preview = false`"],
+    "null-code-preview": ["code is null", "0.15.18 and newer", "`preview = true`", "Mend or exclude", "`preview = false`"],
 }
 
 # The failure's first line, without the position (" at line L column C"),
