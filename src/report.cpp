@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "fixed_ignores.hpp"
 #include "linter.hpp"
 
 namespace onramp {
@@ -11,28 +12,29 @@ constexpr std::string_view kHeader[] = {
     "[tool.ruff]\n",
     "lint.select = [ \"ALL\" ]\n",
     "lint.ignore = [\n",
-    "  \"COM812\",  # incompatible with ruff format in 0.14\n",
-    "  \"D203\",    # incompatible to D211\n",
-    "  \"D212\",    # incompatible to D213\n",
 };
 
-// The quoted entry and its padding fill this many columns, as in the header,
-// so that every "#" stands in the same column.
+// The quoted entry and its padding fill this many columns, so that every "#"
+// stands in the same column, after a fixed ignore and after a family alike.
 constexpr std::size_t kEntryWidth = 11;
 
-std::string family_line(Linter linter) {
+// `  "CODE",   # comment`.
+std::string ignore_line(std::string_view code, std::string_view comment) {
   std::string entry = "\"";
-  entry.append(display_form(linter)).append("\",");
+  entry.append(code).append("\",");
   entry.resize(kEntryWidth, ' ');
-  return "  " + entry + "# " + generate_rule_url(linter) + "\n";
+  return "  " + entry + "# " + std::string(comment) + "\n";
 }
 
 }  // namespace
 
 std::vector<std::string> fragment_lines(const LinterSet& failing_linters) {
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
+  for (const FixedIgnore& ignore : kFixedIgnores) {
+    lines.push_back(ignore_line(ignore.code, ignore.reason));
+  }
   for (const Linter linter : failing_linters.in_catalogue_order()) {
-    lines.push_back(family_line(linter));
+    lines.push_back(ignore_line(display_form(linter), generate_rule_url(linter)));
   }
   lines.emplace_back("]\n");
   return lines;

@@ -9,16 +9,23 @@
 #include <vector>
 
 #include "../expected.hpp"
+#include "../fixed_ignores.hpp"
 #include "ruff_findings.hpp"
 
 namespace onramp {
 
-// The command line ruff is started with: every rule, minus the three codes the
+// The command line ruff is started with: every rule, minus the codes the
 // printed ruleset always ignores, as JSON.
-inline const std::vector<std::string> kRuffCommand = {
-    "ruff",     "check", "--select", "ALL",  "--ignore",        "COM812",
-    "--ignore", "D203",  "--ignore", "D212", "--output-format", "json",
-};
+inline const std::vector<std::string> kRuffCommand = [] {
+  std::vector<std::string> command = {"ruff", "check", "--select", "ALL"};
+  for (const FixedIgnore& ignore : kFixedIgnores) {
+    command.emplace_back("--ignore");
+    command.emplace_back(ignore.code);
+  }
+  command.emplace_back("--output-format");
+  command.emplace_back("json");
+  return command;
+}();
 
 // Why no findings came out of a run: what was being done, what went wrong,
 // and what the user should know to mend it.
