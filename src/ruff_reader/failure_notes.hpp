@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_intake.hpp"
+#include "json_error.hpp"
 #include "stream_tail.hpp"
 
 namespace onramp {

@@ -6,8 +6,8 @@
 // Position, which counts lines so that an error can be named without keeping
 // any earlier chunk (text_position.hpp). This file does the feeding, checks
 // that only whitespace follows the closing bracket (the parser stops at the
-// end of the value), and turns the parser's error codes into messages; the
-// handler's rejections come with their own.
+// end of the value), and turns the parser's error codes into messages and
+// causes; the handler's rejections come with their own.
 //
 // Why the cuts need care: the same output must give the same error, at the
 // same line and column, wherever it was cut (the tests and the fuzz target
@@ -92,11 +92,13 @@ std::string describe_byte(unsigned char byte) {
   return text.data();
 }
 
-}  // namespace
+// What an error says, before it is given its place in the output.
+struct Failure {
+  std::string message;
+  JsonError::Cause cause = JsonError::Cause::Malformed;
+};
 
-std::string JsonError::describe() const {
-  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
+}  // namespace
 
 struct RuffJsonIntake::Impl {
   explicit Impl(CodeTally& tally) : parser(parser_options(), tally) {}
@@ -149,7 +151,7 @@ struct RuffJsonIntake::Impl {
       consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
       if (ec) {
         consumed = literal_mismatch(ec, chunk, consumed);
-        fail(chunk, problem_offset(chunk, consumed), parser_message(ec, chunk, consumed), cause_of(ec, chunk));
+        fail(chunk, problem_offset(chunk, consumed), parser_failure(ec, chunk, consumed));
         return;
       }
     }
@@ -159,7 +161,7 @@ struct RuffJsonIntake::Impl {
         std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(), is_json_whitespace);
     if (trailing != chunk.end()) {
       fail(chunk, trailing - chunk.begin(),
-           "trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing)));
+           {"trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing))});
       return;
     }
     note_last_significant(chunk);
@@ -167,56 +169,48 @@ struct RuffJsonIntake::Impl {
     total_bytes += chunk.size();
   }
 
-  [[nodiscard]] JsonError::Cause cause_of(const json::error_code& ec, std::string_view chunk) const {
-    if (!parser.handler().rejection().empty()) {
-      return parser.handler().rejection_cause();
-    }
-    if (ec == json::error::incomplete && total_bytes + chunk.size() == 0) {
-      return JsonError::Cause::EmptyOutput;
-    }
-    return JsonError::Cause::Malformed;
-  }
-
-  // The message for the parser's error `ec`, met at `offset` into `chunk`;
-  // the handler's own message when the handler stopped the parse.
-  [[nodiscard]] std::string parser_message(const json::error_code& ec, std::string_view chunk,
-                                           std::size_t offset) const {
-    if (!parser.handler().rejection().empty()) {
-      return parser.handler().rejection();
+  // The message and cause for the parser's error `ec`, met at `offset` into
+  // `chunk`; the handler's own when the handler stopped the parse.
+  [[nodiscard]] Failure parser_failure(const json::error_code& ec, std::string_view chunk, std::size_t offset) const {
+    const RecordHandler& handler = parser.handler();
+    if (!handler.rejection().empty()) {
+      return {handler.rejection(), handler.rejection_cause()};
     }
     if (ec == json::error::incomplete) {
-      return total_bytes + chunk.size() == 0 ? "empty output, expected an array of diagnostics"
-                                             : "unexpected end of output";
+      if (total_bytes + chunk.size() == 0) {
+        return {"empty output, expected an array of diagnostics", JsonError::Cause::EmptyOutput};
+      }
+      return {"unexpected end of output"};
     }
     if (ec == json::error::too_deep) {
-      return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return {"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
     }
     if (ec == json::error::exponent_overflow) {
-      return "number exponent too large";
+      return {"number exponent too large"};
     }
     if (ec == json::error::illegal_leading_surrogate || ec == json::error::illegal_trailing_surrogate ||
         ec == json::error::expected_utf16_escape) {
-      return "unpaired UTF-16 surrogate in a \\u escape";
+      return {"unpaired UTF-16 surrogate in a \\u escape"};
     }
     if (ec == json::error::expected_hex_digit) {
-      return "expected four hex digits after \\u";
+      return {"expected four hex digits after \\u"};
     }
     if (ec == json::error::syntax && offset < chunk.size()) {
       const auto byte = static_cast<unsigned char>(chunk[offset]);
       if ((byte == ']' || byte == '}') && previous_significant(chunk, offset) == ',') {
-        return "trailing comma before '" + std::string(1, static_cast<char>(byte)) + "'";
+        return {"trailing comma before '" + std::string(1, static_cast<char>(byte)) + "'"};
       }
       if (byte == 0xEF && total_bytes + offset == 0) {
-        return "byte-order mark before the array, expected '['";
+        return {"byte-order mark before the array, expected '['"};
       }
       // Whitespace between tokens is skipped, so any control byte the parser
       // stops at is one JSON does not allow there (in a string, or a form feed).
       if (byte < 0x20) {
-        return "control character (" + describe_byte(byte) + ") where JSON allows none";
+        return {"control character (" + describe_byte(byte) + ") where JSON allows none"};
       }
-      return "syntax error, unexpected " + describe_byte(byte);
+      return {"syntax error, unexpected " + describe_byte(byte)};
     }
-    return ec.message();
+    return {ec.message()};
   }
 
   // Correction 2 above: where the parser stopped at the first byte of a
@@ -293,10 +287,9 @@ struct RuffJsonIntake::Impl {
     return offset;
   }
 
-  void fail(std::string_view chunk, std::ptrdiff_t offset, std::string message,
-            JsonError::Cause cause = JsonError::Cause::Malformed) {
+  void fail(std::string_view chunk, std::ptrdiff_t offset, Failure failure) {
     const auto [line, column] = position.at(chunk, offset);
-    error = JsonError{std::move(message), line, column, cause};
+    error = JsonError{std::move(failure.message), line, column, failure.cause};
   }
 
   json::basic_parser<RecordHandler> parser;

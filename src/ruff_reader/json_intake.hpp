@@ -6,33 +6,15 @@
 // counted as the bytes pass, and the same ones wherever the output was cut.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "json_error.hpp"
 #include "ruff_findings.hpp"
 
 namespace onramp {
-
-struct JsonError {
-  // The causes a user can act on, told apart from all other malformed output.
-  enum class Cause : std::uint8_t {
-    Malformed,    // any other way the output is not ruff's JSON diagnostics
-    EmptyOutput,  // nothing at all on standard output
-    NullCode,     // a record whose code is null, as some ruff versions write
-  };
-
-  std::string message;
-  std::size_t line = 0;    // 1-based
-  std::size_t column = 0;  // 1-based, in bytes; one past the end for a premature end
-  Cause cause = Cause::Malformed;
-
-  // "<message> at line L column C"
-  [[nodiscard]] std::string describe() const;
-};
 
 class RuffJsonIntake {
  public:

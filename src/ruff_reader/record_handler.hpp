@@ -17,7 +17,7 @@
 #include <boost/json/error.hpp>
 #include <boost/json/string_view.hpp>
 
-#include "json_intake.hpp"
+#include "json_error.hpp"
 #include "ruff_findings.hpp"
 
 namespace onramp {
