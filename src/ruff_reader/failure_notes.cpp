@@ -53,7 +53,7 @@ std::string describe_end(int wait_status) {
   return "ruff ended with wait status " + std::to_string(wait_status);
 }
 
-std::vector<std::string> ruff_run_notes(int wait_status, const StreamTail::Lines& stderr_lines) {
+std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines) {
   std::vector<std::string> notes = {describe_end(wait_status)};
   if (stderr_lines.lines.empty()) {
     return notes;
@@ -117,10 +117,8 @@ std::vector<std::string> unknown_code_hints(std::string_view code, std::string_v
     std::vector<std::string> hints = {
         "ruff itself crashed while checking a file: that is a bug in ruff, not a problem in your code."};
     if (!panic_message.empty()) {
-      StreamTail message(panic_message.size());
-      message.append(panic_message);
       hints.emplace_back("ruff's message:");
-      for (const std::string& line : message.last_lines(kMostMessageLines).lines) {
+      for (const std::string& line : printable_lines(panic_message, kMostMessageLines).lines) {
         hints.push_back(std::string(kIndent) + line);
       }
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json_error.hpp"
-#include "stream_tail.hpp"
+#include "printable.hpp"
 
 namespace onramp {
 
@@ -18,7 +18,7 @@ namespace onramp {
 
 // How ruff ended, then the last lines of its standard error, indented, with a
 // note when earlier lines were left out; nothing of the stream when it was empty.
-[[nodiscard]] std::vector<std::string> ruff_run_notes(int wait_status, const StreamTail::Lines& stderr_lines);
+[[nodiscard]] std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines);
 
 // A hint for a JSON failure of a known cause, or of a ruff that a signal
 // ended (`wait_status`); `ruff_wrote_stderr` tells whether the lines above

@@ -49,7 +49,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
   if (!ran) {
     return Unexpected{process_failure(ran.error(), command)};
   }
-  const StreamTail::Lines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
+  const PrintableLines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
   const auto failure = [&](std::string doing, std::string description, const std::vector<std::string>& hints) {
     ReadFailure read_failure{std::move(doing), std::move(description), ruff_run_notes(ran.value(), stderr_lines)};
     read_failure.notes.insert(read_failure.notes.end(), hints.begin(), hints.end());
