@@ -340,5 +340,30 @@ TEST(Fault, NoDevNull) {
                       101});
 }
 
+// Without PATH the system looks for ruff in /bin and /usr/bin, and the
+// diagnosis of a failed start must look where it did. In a mount namespace of
+// the test's own, /usr/bin holds nothing but a `ruff` that is not a program:
+// the start fails with that, not with "not found", and the message names the
+// file the default search finds first. Skipped without user namespaces.
+TEST(Fault, StartedWithoutPath) {
+  const TempDir bin;
+  bin.write_stand_in("echo '[]'", onramp::testing::StandIn::NoShebang);
+  const TempDir project;
+  // Where /bin is a link to usr/bin, as on Debian 12, /bin/ruff is the same file.
+  const std::string found = std::filesystem::is_symlink("/bin") ? "/bin/ruff" : "/usr/bin/ruff";
+  const RunResult result = onramp::testing::run_program(
+      {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", R"(mount --bind "$1" /usr/bin || exit 77; unset PATH; exec "$0")",
+       RUFF_ONRAMP_BINARY, bin.path().string()},
+      project.path(), "/usr/bin:/bin");
+  if (result.exit_code == 77 || result.err.starts_with("unshare")) {
+    GTEST_SKIP() << "no user namespaces here: " << result.err;
+  }
+  expect_run(result, {"",
+                      "failed to execute process: Exec format error (os error 8, Uncategorized)\n" + found +
+                          " is not a program: neither a binary for this machine nor a script that starts with #!.\n"
+                          "Reinstall ruff.\n",
+                      101});
+}
+
 }  // namespace
 }  // namespace onramp

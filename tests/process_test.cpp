@@ -29,7 +29,7 @@ echo '[{"code": "B006"}]')");
   const ScopedPath path(path_with_tools(dir));
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path());
-  const auto findings = collect_ruff_findings(kRuffCommand);
+  const auto findings = collect_ruff_findings();
   std::filesystem::current_path(cwd);
 
   ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
@@ -58,7 +58,7 @@ TEST(ReadRuffFindings, ChildGetsDevNullAsInputAndNoOtherDescriptorOfOurs) {
                      "grep flags /proc/self/fdinfo/0 > " + (dir.path() / "stdin-flags").string() + "\n" + "echo '[]'");
   const ScopedPath path(path_with_tools(dir));
   const std::set<int> inherited = inherited_descriptors();
-  ASSERT_TRUE(collect_ruff_findings(kRuffCommand).has_value());
+  ASSERT_TRUE(collect_ruff_findings().has_value());
 
   std::istringstream listing(read_file(dir.path() / "fds"));
   std::string line;
@@ -122,7 +122,7 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
     }
     // Without a script, PATH holds nothing but the empty folder.
     const ScopedPath path(c.script.empty() ? dir.path().string() : path_with_tools(dir));
-    const auto findings = collect_ruff_findings(kRuffCommand);
+    const auto findings = collect_ruff_findings();
     if (c.doing.empty()) {
       ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
       EXPECT_EQ(findings->problem_count, c.count);

@@ -27,27 +27,27 @@ class IntakeSink final : public OutputSink {
   StreamTail& stderr_tail_;
 };
 
-ReadFailure process_failure(const ProcessError& error, const std::vector<std::string>& command) {
+ReadFailure process_failure(const ProcessError& error) {
   if (error.stage == ProcessError::Stage::Collect) {
     return {"unexpected error while reading ruff's output (" + error.call + ")", error.os_error.describe()};
   }
   ReadFailure failure{"failed to execute process", error.os_error.describe()};
   if (error.stage == ProcessError::Stage::Start) {
-    failure.notes = explain_start_failure(command.front(), error.os_error.number);
+    failure.notes = explain_start_failure(error.os_error.number);
   }
   return failure;
 }
 
 }  // namespace
 
-Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std::string>& command) {
+Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   CodeTally tally;
   RuffJsonIntake intake(tally);
   StreamTail stderr_tail;
   IntakeSink sink(intake, stderr_tail);
-  const Expected<int, ProcessError> ran = run_captured(command, sink);
+  const Expected<int, ProcessError> ran = run_captured(kRuffCommand, sink);
   if (!ran) {
-    return Unexpected{process_failure(ran.error(), command)};
+    return Unexpected{process_failure(ran.error())};
   }
   const PrintableLines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
   const auto failure = [&](std::string doing, std::string description, const std::vector<std::string>& hints) {
@@ -57,7 +57,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
   };
   if (const std::optional<JsonError> error = intake.finish()) {
     return failure("Could not read json from ruff.", error->describe(),
-                   json_failure_hints(error->cause, ran.value(), !stderr_lines.lines.empty(), command));
+                   json_failure_hints(error->cause, ran.value(), !stderr_lines.lines.empty(), kRuffCommand));
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {
@@ -69,7 +69,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std:
 }
 
 RuffFindings read_ruff_findings() {
-  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings(kRuffCommand);
+  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings();
   if (!findings) {
     exit_with_failure(findings.error().doing, findings.error().description, findings.error().notes);
   }

@@ -14,8 +14,8 @@
 
 namespace onramp {
 
-// The command line ruff is started with: every rule, minus the codes the
-// printed ruleset always ignores, as JSON.
+// The command line ruff is started with: `ruff`, looked up on PATH, with
+// every rule, minus the codes the printed ruleset always ignores, as JSON.
 inline const std::vector<std::string> kRuffCommand = [] {
   std::vector<std::string> command = {"ruff", "check", "--select", "ALL"};
   for (const FixedIgnore& ignore : kFixedIgnores) {
@@ -35,13 +35,13 @@ struct ReadFailure {
   std::vector<std::string> notes{};  // further lines: how ruff ended, its own words, a hint
 };
 
-// Runs `command` and reads its output as ruff's. The failures, in the order
-// they win: a pipe could not be read; the process could not be started or
-// waited for; the output is not ruff's JSON; a code is not a rule code (the
-// first such in output order).
-[[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings(const std::vector<std::string>& command);
+// Runs kRuffCommand and reads its output. The failures, in the order they
+// win: a pipe could not be read; ruff could not be started or waited for;
+// the output is not ruff's JSON; a code is not a rule code (the first such
+// in output order).
+[[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings();
 
-// collect_ruff_findings(kRuffCommand); a failure ends the run with its message.
+// collect_ruff_findings(); a failure ends the run with its message.
 [[nodiscard]] RuffFindings read_ruff_findings();
 
 }  // namespace onramp

@@ -8,16 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 namespace onramp {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Where the system looks for `program`, in order: each directory of PATH
-// (an empty entry is the current directory; without PATH the C library
-// searches /bin and /usr/bin) with the name appended.
-std::vector<std::string> path_candidates(std::string_view program) {
+// Where the system looks for ruff, in order: each directory of PATH (an
+// empty entry is the current directory; without PATH the C library searches
+// /bin and /usr/bin) with "/ruff" appended.
+std::vector<std::string> path_candidates() {
   const char* path = std::getenv("PATH");
   const std::string_view list = path == nullptr ? "/bin:/usr/bin" : path;
   std::vector<std::string> candidates;
@@ -25,7 +26,7 @@ std::vector<std::string> path_candidates(std::string_view program) {
   for (;;) {
     const std::size_t colon = list.find(':', start);
     const std::string_view entry = list.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    candidates.push_back((entry.empty() ? std::string(".") : std::string(entry)) + "/" + std::string(program));
+    candidates.push_back((entry.empty() ? std::string(".") : std::string(entry)) + "/ruff");
     if (colon == std::string_view::npos) {
       return candidates;
     }
@@ -33,9 +34,9 @@ std::vector<std::string> path_candidates(std::string_view program) {
   }
 }
 
-// The first file named `program` on PATH, whatever it is (a dangling link included).
-std::optional<std::string> first_on_path(std::string_view program) {
-  for (const std::string& candidate : path_candidates(program)) {
+// The first file named ruff on PATH, whatever it is (a dangling link included).
+std::optional<std::string> first_on_path() {
+  for (const std::string& candidate : path_candidates()) {
     struct stat status {};
     if (::lstat(candidate.c_str(), &status) == 0) {
       return candidate;
@@ -66,9 +67,9 @@ std::optional<std::string> script_interpreter(const std::string& file) {
 
 // A ruff in the project's own virtual environment, which is not on PATH until
 // the environment is activated.
-std::optional<std::string> project_environment_ruff(std::string_view program) {
+std::optional<std::string> project_environment_ruff() {
   for (const std::string_view environment : {".venv", "venv"}) {
-    const std::string candidate = std::string(environment) + "/bin/" + std::string(program);
+    const std::string candidate = std::string(environment) + "/bin/ruff";
     if (::access(candidate.c_str(), X_OK) == 0) {
       return std::string(environment);
     }
@@ -76,15 +77,15 @@ std::optional<std::string> project_environment_ruff(std::string_view program) {
   return std::nullopt;
 }
 
-std::vector<std::string> explain_not_found(std::string_view program) {
+std::vector<std::string> explain_not_found() {
   if (::access("/dev/null", R_OK) != 0) {
     return {"/dev/null is missing or cannot be read, and ruff is started with it as its input:",
             "this system (or container) needs a /dev/null device."};
   }
-  const std::optional<std::string> found = first_on_path(program);
+  const std::optional<std::string> found = first_on_path();
   if (!found) {
-    if (const std::optional<std::string> environment = project_environment_ruff(program)) {
-      return {"ruff is not on PATH, but this project has one in " + *environment + "/bin/" + std::string(program) + ".",
+    if (const std::optional<std::string> environment = project_environment_ruff()) {
+      return {"ruff is not on PATH, but this project has one in " + *environment + "/bin/ruff.",
               "Activate that environment (. " + *environment +
                   "/bin/activate) and run ruff-onramp again, or run: PATH=\"$PWD/" + *environment +
                   "/bin:$PATH\" ruff-onramp"};
@@ -107,9 +108,9 @@ std::vector<std::string> explain_not_found(std::string_view program) {
           "Reinstall ruff."};
 }
 
-// The first `program` on PATH that the system refuses to run, and why.
-std::vector<std::string> explain_refused(std::string_view program) {
-  for (const std::string& candidate : path_candidates(program)) {
+// The first ruff on PATH that the system refuses to run, and why.
+std::vector<std::string> explain_refused() {
+  for (const std::string& candidate : path_candidates()) {
     struct stat status {};
     if (::stat(candidate.c_str(), &status) != 0) {
       continue;
@@ -126,8 +127,8 @@ std::vector<std::string> explain_refused(std::string_view program) {
   return {};
 }
 
-std::vector<std::string> explain_not_a_program(std::string_view program) {
-  const std::optional<std::string> found = first_on_path(program);
+std::vector<std::string> explain_not_a_program() {
+  const std::optional<std::string> found = first_on_path();
   if (!found) {
     return {};
   }
@@ -137,11 +138,11 @@ std::vector<std::string> explain_not_a_program(std::string_view program) {
 
 }  // namespace
 
-std::vector<std::string> explain_start_failure(std::string_view program, int error_number) {
+std::vector<std::string> explain_start_failure(int error_number) {
   switch (error_number) {
-    case ENOENT: return explain_not_found(program);
-    case EACCES: return explain_refused(program);
-    case ENOEXEC: return explain_not_a_program(program);
+    case ENOENT: return explain_not_found();
+    case EACCES: return explain_refused();
+    case ENOEXEC: return explain_not_a_program();
     default: return {};
   }
 }

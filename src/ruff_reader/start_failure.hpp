@@ -6,14 +6,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace onramp {
 
-// Further lines for the failure message after `program` (a bare name, looked
-// up on PATH) failed to start with the error number `error_number`. Empty
-// when there is nothing useful to add.
-[[nodiscard]] std::vector<std::string> explain_start_failure(std::string_view program, int error_number);
+// Further lines for the failure message after `ruff` (kRuffCommand's bare
+// name, looked up on PATH) failed to start with the error number
+// `error_number`. Empty when there is nothing useful to add.
+[[nodiscard]] std::vector<std::string> explain_start_failure(int error_number);
 
 }  // namespace onramp
