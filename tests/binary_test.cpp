@@ -1,11 +1,9 @@
 // The built program end to end, with a stand-in `ruff` on PATH: exact
-// standard output, standard error and exit status.
-#include <fcntl.h>
-#include <unistd.h>
-
+// standard output, standard error and exit status of each way a run ends,
+// and what each failure says. Faults of the environment around the program
+// (descriptors, full disks, pipes, signals) are in fault_test.cpp.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,15 +13,21 @@
 namespace onramp {
 namespace {
 
-using onramp::testing::kFragmentHeader;
+using onramp::testing::family_line;
+using onramp::testing::fragment;
+using onramp::testing::kCommandByHand;
+using onramp::testing::kEmptyOutput;
+using onramp::testing::kRunByHand;
+using onramp::testing::kSettingsHint;
+using onramp::testing::kSignalHint;
 using onramp::testing::kSummaryClosing;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
 // Runs the program in a folder whose only `ruff` prints `ruff_stdout`.
-RunResult run_onramp(std::string_view ruff_stdout, const std::vector<std::string>& args = {}, int stdout_fd = -1) {
+RunResult run_onramp(std::string_view ruff_stdout, const std::vector<std::string>& args = {}) {
   const TempDir dir;
-  return onramp::testing::run_onramp(dir, onramp::testing::printing(dir, ruff_stdout), args, stdout_fd);
+  return onramp::testing::run_onramp(dir, onramp::testing::printing(dir, ruff_stdout), args);
 }
 
 // An output of `n` records, all with `code`.
@@ -43,7 +47,7 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
     std::string family_lines;
     std::string summary;
   };
-  const std::string b = "  \"B\",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b\n";
+  const std::string b = family_line("B", "flake8-bugbear-b");
   const Case cases[] = {
       {"no problems", "[]", {}, "", "This project has no problems, given the above ruleset is in place.\n"},
       {"only syntax errors",
@@ -59,8 +63,7 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
       {"families in catalogue order, not alphabetical or output order",
        R"([{"code":"D100"},{"code":"E501"},{"code":"B006"},{"code":"D101"}])",
        {},
-       b + "  \"E\",       # https://docs.astral.sh/ruff/rules/#error-e\n" +
-           "  \"D\",       # https://docs.astral.sh/ruff/rules/#pydocstyle-d\n",
+       b + family_line("E", "error-e") + family_line("D", "pydocstyle-d"),
        "This project has 4 problems, which can be postponed by the above ruleset.\n"},
       {"one problem is still problems",
        R"([["B006"]])",
@@ -75,9 +78,8 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
       {"the widest prefix and a header code's family",
        R"([{"code":"ASYNC100"},{"code":"COM812"},{"code":"PLR0913"}])",
        {},
-       "  \"ASYNC\",   # https://docs.astral.sh/ruff/rules/#flake8-async-async\n"
-       "  \"COM\",     # https://docs.astral.sh/ruff/rules/#flake8-commas-com\n"
-       "  \"PLR\",     # https://docs.astral.sh/ruff/rules/#refactor-plr\n",
+       family_line("ASYNC", "flake8-async-async") + family_line("COM", "flake8-commas-com") +
+           family_line("PLR", "refactor-plr"),
        "This project has 3 problems, which can be postponed by the above ruleset.\n"},
       {"arguments change nothing",
        "[]",
@@ -88,7 +90,7 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const RunResult result = run_onramp(c.ruff_stdout, c.args);
-    EXPECT_EQ(result.out, std::string(kFragmentHeader) + c.family_lines + "]\n");
+    EXPECT_EQ(result.out, fragment(c.family_lines));
     EXPECT_EQ(result.err.substr(0, c.summary.size() + kSummaryClosing.size()),
               c.summary + std::string(kSummaryClosing));
     EXPECT_EQ(result.exit_code, 0);
@@ -124,15 +126,15 @@ TEST(Binary, SyntaxErrorsGetALineOfTheirOwn) {
 // the end of what it wrote to standard error (made safe for a terminal), and
 // a hint for each cause known to come from ruff itself.
 TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
-  const std::string empty_output =
-      "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
-  const std::string unknown_family =
-      "This build of ruff-onramp knows ruff's 63 rule families, and `X100` belongs to none of them:\n"
-      "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
-      "that family was added.\n";
-  const std::string run_command =
-      "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
-  const std::string run_by_hand = "ruff printed nothing at all. To see what it does, run it here by hand:\n" + run_command;
+  const std::string empty_output(kEmptyOutput);
+  const auto no_family = [](std::string_view code) {
+    return "This build of ruff-onramp knows ruff's 63 rule families, and `" + std::string(code) +
+           "` belongs to none of them:\n"
+           "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
+           "that family was added.\n";
+  };
+  const std::string signal_by_hand =
+      std::string(kSignalHint) + "To see what ruff does, run it here by hand:\n" + std::string(kCommandByHand);
   std::string last_twenty =
       "ruff exited with status 2; the end of what it wrote to standard error:\n"
       "    [... earlier lines left out ...]\n";
@@ -147,28 +149,32 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   const Case cases[] = {
       {"a setting ruff cannot read", R"(echo 'error: invalid type: string "x", expected i64' >&2; exit 2)",
        empty_output + "ruff exited with status 2; it wrote to standard error:\n" +
-           "    error: invalid type: string \"x\", expected i64\n" +
-           std::string(onramp::testing::kSettingsHint)},
-      {"nothing at all", "exit 0", empty_output + "ruff exited with status 0\n" + run_by_hand},
+           "    error: invalid type: string \"x\", expected i64\n" + std::string(kSettingsHint)},
+      {"an error of its own, at once", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2",
+       empty_output + "ruff exited with status 2; it wrote to standard error:\n" +
+           "    ruff failed: invalid pyproject.toml\n" + std::string(kSettingsHint)},
+      {"nothing at all", "exit 0", empty_output + "ruff exited with status 0\n" + kRunByHand},
+      {"closes its standard output, then exits", "exec 1>&-; exit 0",
+       empty_output + "ruff exited with status 0\n" + kRunByHand},
+      {"killed at once", "kill -9 $$", empty_output + "ruff was killed by signal 9 (SIGKILL)\n" + signal_by_hand},
       {"a crash with nothing said", "kill -SEGV $$",
-       empty_output + "ruff was killed by signal 11 (SIGSEGV)\n" + std::string(onramp::testing::kSignalHint) +
-           "To see what ruff does, run it here by hand:\n" + run_command},
-      {"a crash halfway through the output", R"(printf '[{"code": "E501"},\n {"co'; echo 'thread panicked' >&2; kill -SEGV $$)",
+       empty_output + "ruff was killed by signal 11 (SIGSEGV)\n" + signal_by_hand},
+      {"a crash halfway through the output",
+       R"(printf '[{"code": "E501"},\n {"co'; echo 'thread panicked' >&2; kill -SEGV $$)",
        "Could not read json from ruff.: unexpected end of output at line 2 column 6\n"
        "ruff was killed by signal 11 (SIGSEGV); it wrote to standard error:\n"
        "    thread panicked\n" +
-           std::string(onramp::testing::kSignalHint)},
+           std::string(kSignalHint)},
       {"only the end of a long standard error",
        "i=1; while [ $i -le 100 ]; do echo \"warning $i\" >&2; i=$((i+1)); done; exit 2",
-       empty_output + last_twenty +
-           std::string(onramp::testing::kSettingsHint)},
+       empty_output + last_twenty + std::string(kSettingsHint)},
       {"terminal controls and ill-formed UTF-8 in standard error",
        R"(printf '\033[1;31merror\033[0m: bad \377 byte\r\n\007bell \302\233 and\ttab\n' >&2; echo '[{"code":"X100"}]')",
        "Could not parse ruff code: 'X100': ParseRuffCodeError\n"
        "ruff exited with status 0; it wrote to standard error:\n"
        "    error: bad \xEF\xBF\xBD byte\n"
        "    \\x07bell \\u009b and\ttab\n" +
-           unknown_family},
+           no_family("X100")},
       {"malformed after an unknown code", R"(printf '[{"code": "X100"},\n {"code": 7}]')",
        "Could not read json from ruff.: invalid type: a number, expected a string for field `code` at line 2 "
        "column 11\n"
@@ -189,12 +195,10 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "`TCH003` is how ruff before 0.8.0 wrote flake8-type-checking codes (TC since):\n"
        "this ruff is older than ruff-onramp reads. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells yours).\n"},
       {"a code of no family", R"(echo '[{"code":"B006"},{"code":"X100"}]'; exit 1)",
-       "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + unknown_family},
+       "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + no_family("X100")},
       {"ill-formed UTF-8 in a code", R"(printf '[{"code":"B\377"}]')",
-       "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n"
-       "This build of ruff-onramp knows ruff's 63 rule families, and `B\xEF\xBF\xBD` belongs to none of them:\n"
-       "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
-       "that family was added.\n"},
+       "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n" +
+           no_family("B\xEF\xBF\xBD")},
       {"ruff crashed on a file",
        R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
@@ -278,26 +282,6 @@ TEST(Binary, RuffCannotBeStarted) {
     EXPECT_EQ(result.err, err);
     EXPECT_EQ(result.exit_code, 101);
   }
-}
-
-TEST(Binary, StdoutToAPipeWithNoReader) {
-  std::array<int, 2> fds{};
-  ASSERT_EQ(::pipe(fds.data()), 0);
-  ::close(fds[0]);
-  const RunResult result = run_onramp(R"([{"code": "B006"}])", {}, fds[1]);
-  ::close(fds[1]);
-  EXPECT_EQ(result.err, "failed printing to stdout: Broken pipe (os error 32, BrokenPipe)\n");
-  EXPECT_EQ(result.exit_code, 101);
-  EXPECT_EQ(result.signal, 0) << "a broken pipe must not kill the program";
-}
-
-TEST(Binary, StdoutToAFullDevice) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  const RunResult result = run_onramp("[]", {}, full);
-  ::close(full);
-  EXPECT_EQ(result.err, "failed printing to stdout: No space left on device (os error 28, StorageFull)\n");
-  EXPECT_EQ(result.exit_code, 101);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The built program end to end when things around it go wrong: a ruff that
-// dies at once, closes its output early or leaves a child behind holding the
-// pipe, an output of more than a gigabyte, a full disk behind standard output,
-// and standard descriptors closed at start-up. Exact standard output,
-// standard error and exit status, as a user sees them.
+// closes its output early or leaves a child behind holding the pipe, an
+// output of more than a gigabyte, a standard output that cannot take the
+// fragment (a pipe with no reader, a full disk, a file size limit), and a
+// start with standard descriptors closed, SIGCHLD ignored, no /dev/null or no
+// PATH. Exact standard output, standard error and exit status, as a user sees
+// them; what each failure of ruff's own says is in binary_test.cpp.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +24,10 @@
 namespace onramp {
 namespace {
 
-using onramp::testing::kFragmentHeader;
+using onramp::testing::family_line;
+using onramp::testing::fragment;
+using onramp::testing::kEmptyOutput;
+using onramp::testing::kRunByHand;
 using onramp::testing::kSummaryClosing;
 using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
@@ -27,19 +35,9 @@ using onramp::testing::run_onramp;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
-constexpr std::string_view kBLine = "  \"B\",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b\n";
-constexpr std::string_view kELine = "  \"E\",       # https://docs.astral.sh/ruff/rules/#error-e\n";
 constexpr std::string_view kNoProblems = "This project has no problems, given the above ruleset is in place.\n";
-constexpr std::string_view kEmptyOutput =
-    "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
-// What follows kEmptyOutput when ruff wrote nothing to standard error either.
-constexpr std::string_view kRunByHand =
-    "ruff printed nothing at all. To see what it does, run it here by hand:\n"
-    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
-
-std::string fragment(std::string_view family_lines) {
-  return std::string(kFragmentHeader) + std::string(family_lines) + "]\n";
-}
+const std::string kBLine = family_line("B", "flake8-bugbear-b");
+const std::string kELine = family_line("E", "error-e");
 
 std::string summary(std::size_t problems) {
   return "This project has " + std::to_string(problems) + " problems, which can be postponed by the above ruleset.\n" +
@@ -67,32 +65,6 @@ void expect_run(const RunResult& result, const Expected& expected) {
   EXPECT_EQ(result.err, expected.err);
   EXPECT_EQ(result.exit_code, expected.exit_code);
   EXPECT_EQ(result.signal, 0);
-}
-
-TEST(Fault, RuffEndsBeforeWritingAnything) {
-  struct Case {
-    std::string_view desc;
-    std::string_view script;
-    std::string notes;
-  };
-  const Case cases[] = {
-      {"exits at once, status 0", "exit 0", "ruff exited with status 0\n" + std::string(kRunByHand)},
-      {"exits at once with an error of its own", "echo 'ruff failed: invalid pyproject.toml' >&2; exit 2",
-       "ruff exited with status 2; it wrote to standard error:\n"
-       "    ruff failed: invalid pyproject.toml\n" +
-           std::string(onramp::testing::kSettingsHint)},
-      {"killed at once", "kill -9 $$",
-       "ruff was killed by signal 9 (SIGKILL)\n" + std::string(onramp::testing::kSignalHint) +
-           "To see what ruff does, run it here by hand:\n" +
-           "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n"},
-      {"closes its standard output, then exits", "exec 1>&-; exit 0",
-       "ruff exited with status 0\n" + std::string(kRunByHand)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.desc);
-    const TempDir dir;
-    expect_run(run_onramp(dir, c.script), {"", std::string(kEmptyOutput) + c.notes, 101});
-  }
 }
 
 // ruff has closed its standard output but still writes more to standard
@@ -143,7 +115,7 @@ TEST(Fault, ABackgroundChildOfRuffHoldsThePipeAfterRuffExits) {
   const Case cases[] = {
       {"the child writes the rest of the output",
        "printf '[{\"code\":\"B006\"}'\n( " + wait_for_ruff_to_exit + "; printf ',{\"code\":\"E501\"}]' ) &\nexit 1",
-       {fragment(std::string(kBLine) + std::string(kELine)), summary(2), 0}},
+       {fragment(kBLine + kELine), summary(2), 0}},
       {"the child holds only standard error and writes to it",
        "echo '[]'\n( exec >/dev/null; " + wait_for_ruff_to_exit + "; echo 'late warning' >&2 ) &\nexit 0",
        {fragment(""), std::string(kNoProblems) + std::string(kSummaryClosing), 0}},
@@ -165,12 +137,46 @@ TEST(Fault, AnOutputOfMoreThanAGigabyte) {
   const TempDir dir;
   const std::string script = "printf '['\nyes '{\"code\":\"B006\"},' | head -c " +
                              std::to_string(kRecords * kRecordBytes) + "\nprintf '{\"code\":\"E501\"}]'";
-  expect_run(run_onramp(dir, script), {fragment(std::string(kBLine) + std::string(kELine)), summary(kRecords + 1), 0});
+  expect_run(run_onramp(dir, script), {fragment(kBLine + kELine), summary(kRecords + 1), 0});
 
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
   constexpr long kMaxResidentKiB = 256L * 1024;
   EXPECT_LT(usage.ru_maxrss, kMaxResidentKiB) << "the largest child's peak memory, in KiB";
+}
+
+// Standard output is a pipe whose reader has gone, or a device that is always
+// full. The run fails with its message; a broken pipe does not kill it.
+TEST(Fault, StdoutCannotBeWritten) {
+  struct Case {
+    std::string_view desc;
+    std::function<int()> open_stdout;  // a descriptor for the test to close after the run; -1 on failure
+    std::string_view ruff_stdout;
+    std::string_view err;
+  };
+  const Case cases[] = {
+      {"a pipe with no reader",
+       [] {
+         std::array<int, 2> fds{};
+         if (::pipe(fds.data()) != 0) {
+           return -1;
+         }
+         ::close(fds[0]);
+         return fds[1];
+       },
+       R"([{"code": "B006"}])", "failed printing to stdout: Broken pipe (os error 32, BrokenPipe)\n"},
+      {"/dev/full", [] { return ::open("/dev/full", O_WRONLY); }, "[]",
+       "failed printing to stdout: No space left on device (os error 28, StorageFull)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const int stdout_fd = c.open_stdout();
+    ASSERT_GE(stdout_fd, 0);
+    const TempDir dir;
+    const RunResult result = run_onramp(dir, onramp::testing::printing(dir, c.ruff_stdout), {}, stdout_fd);
+    ::close(stdout_fd);
+    expect_run(result, {"", std::string(c.err), 101});
+  }
 }
 
 // What a run that failed part way through printing left in its file: the
@@ -289,7 +295,7 @@ TEST(Fault, StartedWithStandardDescriptorsClosed) {
       {"stdout, and the run fails",
        ">&-",
        "",
-       {"", std::string(kEmptyOutput) + "ruff exited with status 0\n" + std::string(kRunByHand), 101}},
+       {"", std::string(kEmptyOutput) + "ruff exited with status 0\n" + kRunByHand, 101}},
       {"stdin and stderr, and the run fails", "<&- 2>&-", R"([{"code":"X100"}])", {"", "", 101}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,17 @@ ScopedPath::ScopedPath(const std::string& path) {
 }
 
 ScopedPath::~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+
+std::string fragment(std::string_view family_lines) {
+  return std::string(kFragmentHeader) + std::string(family_lines) + "]\n";
+}
+
+std::string family_line(std::string_view prefix, std::string_view anchor) {
+  // The quoted prefix is padded so that every "#" of the fragment stands in one column.
+  std::string entry = "  \"" + std::string(prefix) + "\",";
+  entry.resize(std::max<std::size_t>(entry.size() + 1, 13), ' ');
+  return entry + "# https://docs.astral.sh/ruff/rules/#" + std::string(anchor) + "\n";
+}
 
 std::string path_with_tools(const TempDir& dir) { return dir.path().string() + ":/usr/bin:/bin"; }
 

@@ -1,6 +1,6 @@
-// Fixtures for tests that cross the process boundary: a temporary folder with
-// a stand-in `ruff` script, and a way to run a program (the built tool above
-// all) and see everything it did.
+// Fixtures for tests that cross the process boundary: the texts the built
+// tool prints, a temporary folder with a stand-in `ruff` script, and a way to
+// run a program (the built tool above all) and see everything it did.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +10,9 @@
 
 namespace onramp::testing {
 
-// The fixed start of every fragment, and the last line of every summary.
+// The texts of the built program that more than one test file expects, kept
+// once: the fixed start of every fragment and the last line of every summary;
+// a family's line; and the lines of failures before ruff printed anything.
 inline constexpr std::string_view kFragmentHeader =
     "[tool.ruff]\n"
     "lint.select = [ \"ALL\" ]\n"
@@ -20,11 +22,27 @@ inline constexpr std::string_view kFragmentHeader =
     "  \"D212\",    # incompatible to D213\n";
 inline constexpr std::string_view kSummaryClosing = "That's vantry to migrate to ruff right now.\n";
 
-// Hints of failures that more than one test file provokes.
+// `  "B",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b`, for
+// family_line("B", "flake8-bugbear-b").
+std::string family_line(std::string_view prefix, std::string_view anchor);
+// The whole fragment, with `family_lines` between the fixed start and the "]".
+std::string fragment(std::string_view family_lines);
+
+// The first line when ruff printed nothing on standard output.
+inline constexpr std::string_view kEmptyOutput =
+    "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
+// ruff's command line, as the hints show it for running ruff by hand.
+inline constexpr std::string_view kCommandByHand =
+    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
+// The hint when ruff printed nothing at all, on either stream, and exited.
+inline const std::string kRunByHand =
+    "ruff printed nothing at all. To see what it does, run it here by hand:\n" + std::string(kCommandByHand);
+// The hint when ruff printed nothing on standard output but a message on standard error.
 inline constexpr std::string_view kSettingsHint =
     "ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml\n"
     "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs 0.12.8 or newer;\n"
     "`ruff --version` tells yours). Mend that, then run ruff-onramp again.\n";
+// The hint when a signal ended ruff.
 inline constexpr std::string_view kSignalHint =
     "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the\n"
     "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or\n"
