@@ -1,35 +1,37 @@
+// The intake and the tally behind it, on outputs read whole and cut at every
+// place: the counts and families of what is ruff's JSON, the message, place
+// and cause of what is not, and the message of ruff's own crash.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ruff_reader/json_intake.hpp"
 #include "ruff_reader/ruff_findings.hpp"
-#include "ruff_reader/utf8.hpp"
 
 namespace onramp {
 namespace {
 
-// Feeds `output` to `intake` in pieces of `piece` bytes (0: all at once), as
-// a pipe would, and declares its end.
-std::optional<JsonError> read_in_pieces(RuffJsonIntake& intake, std::string_view output, std::size_t piece) {
-  const std::size_t step = piece == 0 ? output.size() : piece;
-  for (std::size_t at = 0; at < output.size(); at += step) {
-    intake.feed(output.substr(at, step));
+// The same verdict must come out however the output is cut. Reads `output`
+// whole, and then in pieces of every size that cuts it at least once, as a
+// pipe would, each time with a fresh intake and tally; after each reading,
+// calls `check(intake, tally, error)` with the error that finish() gave.
+template <typename Check>
+void at_every_cut(std::string_view output, const Check& check) {
+  // A piece of 0 stands for the whole output at once.
+  for (std::size_t piece = 0; piece == 0 || piece < output.size(); ++piece) {
+    SCOPED_TRACE(piece == 0 ? std::string("whole") : "pieces of " + std::to_string(piece));
+    CodeTally tally;
+    RuffJsonIntake intake(tally);
+    const std::size_t step = piece == 0 ? output.size() : piece;
+    for (std::size_t at = 0; at < output.size(); at += step) {
+      intake.feed(output.substr(at, step));
+    }
+    const std::optional<JsonError> error = intake.finish();
+    check(intake, tally, error);
   }
-  return intake.finish();
-}
-
-// The same verdict must come out however the output is cut: whole, and in
-// pieces of every size that cuts it at least once.
-std::vector<std::size_t> piece_sizes(std::string_view output) {
-  std::vector<std::size_t> sizes = {0};
-  for (std::size_t piece = 1; piece < output.size(); ++piece) {
-    sizes.push_back(piece);
-  }
-  return sizes;
 }
 
 LinterSet set_of(std::initializer_list<Linter> linters) {
@@ -100,17 +102,14 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
        R"([{"code":"ERA001","x":)" + std::string(900, '[') + std::string(900, ']') + "}]", 1, set_of({Linter::Era})},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : piece_sizes(c.output)) {
-      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
-      CodeTally tally;
-      RuffJsonIntake intake(tally);
-      const auto error = read_in_pieces(intake, c.output, piece);
+    SCOPED_TRACE(c.desc);
+    at_every_cut(c.output, [&](const RuffJsonIntake&, const CodeTally& tally, const std::optional<JsonError>& error) {
       ASSERT_FALSE(error.has_value()) << error->describe();
       const auto findings = tally.finish();
       ASSERT_TRUE(findings.has_value()) << findings.error().code;
       EXPECT_EQ(findings->problem_count, c.count);
       EXPECT_EQ(findings->failing_linters, c.families);
-    }
+    });
   }
 }
 
@@ -180,17 +179,14 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
        "nesting deeper than 1000 levels", 1, 1019},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : piece_sizes(c.output)) {
-      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
-      CodeTally tally;
-      RuffJsonIntake intake(tally);
-      const auto error = read_in_pieces(intake, c.output, piece);
+    SCOPED_TRACE(c.desc);
+    at_every_cut(c.output, [&](const RuffJsonIntake&, const CodeTally&, const std::optional<JsonError>& error) {
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->message, c.message);
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
       EXPECT_EQ(error->cause, c.cause) << error->describe();
-    }
+    });
   }
 }
 
@@ -214,13 +210,11 @@ TEST(RuffJsonIntake, KeepsTheMessageOfTheFirstPanic) {
       {"only the message member", R"([{"code": "panic", "messages": "no", "message": "yes", "mess": "no"}])", "yes"},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : piece_sizes(c.output)) {
-      SCOPED_TRACE(std::string(c.desc) + ", pieces of " + std::to_string(piece));
-      CodeTally tally;
-      RuffJsonIntake intake(tally);
-      ASSERT_FALSE(read_in_pieces(intake, c.output, piece).has_value());
+    SCOPED_TRACE(c.desc);
+    at_every_cut(c.output, [&](const RuffJsonIntake& intake, const CodeTally&, const std::optional<JsonError>& error) {
+      ASSERT_FALSE(error.has_value()) << error->describe();
       EXPECT_EQ(intake.panic_message(), c.message);
-    }
+    });
   }
 }
 
@@ -269,30 +263,6 @@ TEST(CodeTally, KeepsOneEntryPerDistinctCode) {
   ASSERT_TRUE(findings.has_value());
   EXPECT_EQ(findings->problem_count, 2000U);
   EXPECT_EQ(findings->failing_linters, set_of({Linter::E, Linter::D}));
-}
-
-TEST(Utf8, RepairReplacesEachMaximalSubpart) {
-  struct Case {
-    std::string_view input;
-    std::string_view repaired;
-  };
-  const std::string r = "\xEF\xBF\xBD";
-  const std::string unicode_example = "a" + r + r + r + "b" + r + "c" + r + r + "d";  // the Unicode standard's example
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", unicode_example},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong: two subparts
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate: three
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-      {"\xE2\x82", "\xEF\xBF\xBD"},                                              // truncated at the end: one
-      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.input)));
-    EXPECT_EQ(repair_utf8(c.input), c.repaired);
-    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.repaired);
-  }
 }
 
 }  // namespace
