@@ -38,8 +38,8 @@
 # to /dev/null:
 #
 #   ruff-onramp   the tool, which runs ruff and reads its output from a pipe
-#   ruff          ruff check --select ALL --ignore COM812 --ignore D203
-#                 --ignore D212 --output-format json, alone
+#   ruff          ruff with the arguments ruff-onramp gives it (the build's
+#                 catalogue.json), alone
 #
 # and with STDLIB_PIPES=1 also, for finding where the difference goes:
 #
@@ -94,10 +94,13 @@ fi
 
 # The tool, built for speed.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DONRAMP_BUILD_TESTS=OFF -DONRAMP_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target ruff-onramp families -j "$(nproc)" >/dev/null
+cmake --build "$build" --target ruff-onramp catalogue -j "$(nproc)" >/dev/null
 onramp=$build/ruff-onramp
-# The family prefixes the baselines look codes up in, as the build has them.
-families=$build/families.json
+# The family prefixes the baselines look codes up in, and the arguments
+# ruff-onramp runs ruff with, as the build has them.
+catalogue=$build/catalogue.json
+ruff_args=$("$python" -c 'import json, sys; print(" ".join(json.load(open(sys.argv[1]))["ruff_arguments"]))' "$catalogue")
+check_args=${ruff_args% --output-format json}
 
 # Whole runs on the copied standard library against ruff alone (see the top).
 stdlib_bench() {
@@ -120,7 +123,6 @@ stdlib_bench() {
   RUFF_NO_CACHE=true
   export RUFF_NO_CACHE
   ruff=$ruff_bin/ruff
-  ruff_args="check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json"
 
   # The corpus: a fresh copy, removed when the script ends.
   scratch=$(mktemp -d "$data/stdlib.XXXXXX")
@@ -136,7 +138,8 @@ stdlib_bench() {
   py_files=$(find . -name '*.py' | wc -l)
   # The regular files' sizes, added up (folders and symlinks not counted).
   bytes=$(find . -type f -printf '%s\n' | awk '{ total += $1 } END { print total }')
-  checked=$("$ruff" check --select ALL --ignore COM812 --ignore D203 --ignore D212 --show-files 2>/dev/null | grep -c '\.py$')
+  # shellcheck disable=SC2086 # the arguments are meant to split into words
+  checked=$("$ruff" $check_args --show-files 2>/dev/null | grep -c '\.py$')
 
   # Once each, outside the timing: ruff finds problems (status 1) and writes
   # its JSON; ruff-onramp succeeds; neither leaves a cache behind.
@@ -361,7 +364,7 @@ fi
 PATH="$data/bin:$PATH"
 export PATH
 
-ruff_command="ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json"
+ruff_command="ruff $ruff_args"
 
 for size in $sizes; do
   file=$data/ruff-${size}M.json
@@ -387,16 +390,16 @@ for size in $sizes; do
     --export-json "$data/results/wall-$size.json" --export-markdown "$data/results/wall-$size.md" \
     -n ruff-onramp "$onramp" \
     -n floor "$ruff_command | cat > /dev/null" \
-    -n python "$ruff_command | $python $here/families.py $families" \
-    -n jq "$ruff_command | jq -r --slurpfile families $families -f $here/families.jq"
+    -n python "$ruff_command | $python $here/families.py $catalogue" \
+    -n jq "$ruff_command | jq -r --slurpfile catalogue $catalogue -f $here/families.jq"
 
   # Peak RSS, one run each.
   for name in ruff-onramp floor python jq; do
     case $name in
       ruff-onramp) command="$onramp >/dev/null 2>&1" ;;
       floor) command="$ruff_command | cat > /dev/null" ;;
-      python) command="$ruff_command | $python $here/families.py $families >/dev/null" ;;
-      jq) command="$ruff_command | jq -r --slurpfile families $families -f $here/families.jq >/dev/null" ;;
+      python) command="$ruff_command | $python $here/families.py $catalogue >/dev/null" ;;
+      jq) command="$ruff_command | jq -r --slurpfile catalogue $catalogue -f $here/families.jq >/dev/null" ;;
     esac
     /usr/bin/time -v sh -c "$command" 2>&1 >/dev/null |
       sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' >"$data/results/rss-$size-$name.txt"

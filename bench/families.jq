@@ -1,11 +1,11 @@
 # What a user might do with jq instead of ruff-onramp: count ruff's
 # diagnostics per code (without "invalid-syntax") and find each code's rule
 # family by longest prefix. Prints the number of problems and the families.
-# Used by compare.sh as the jq baseline, with the build's list of family
-# prefixes (<build>/families.json):
-#   jq -r --slurpfile families BUILD/families.json -f families.jq
+# Used by compare.sh as the jq baseline, with the family prefixes of the
+# build's catalogue (<build>/catalogue.json):
+#   jq -r --slurpfile catalogue BUILD/catalogue.json -f families.jq
 def prefixes:
-  $families[0]
+  $catalogue[0].families
   | sort_by(-length);
 
 (reduce .[].code as $code ({}; .[$code] += 1) | del(.["invalid-syntax"])) as $counts

@@ -1,7 +1,9 @@
-// onramp-catalogue: writes the family prefixes of the catalogue, in catalogue
-// order, as a JSON array of strings, one per line. The build runs it to write
-// families.json, from which the tests and benchmark scripts take the catalogue
-// instead of keeping copies of it.
+// onramp-catalogue: writes what the scripts need to know of the program as one
+// JSON object: "families", the family prefixes in catalogue order;
+// "fixed_ignores", the codes the fragment always ignores with their reasons;
+// "ruff_arguments", the arguments ruff is run with. The build runs it to write
+// catalogue.json, from which the tests and benchmark scripts take these
+// instead of keeping copies of them.
 //
 //   onramp-catalogue              # to standard output
 //   onramp-catalogue FILE         # to FILE, replacing it
@@ -10,21 +12,50 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "fixed_ignores.hpp"
 #include "linter.hpp"
+#include "ruff_reader/ruff_reader.hpp"
 
 namespace {
 
-// Prefixes are capital letters and digits (linter.cpp checks this when it
-// compiles), so they need no escaping in JSON.
+// A JSON string. The texts are ASCII (linter.cpp checks the prefixes when
+// it compiles); quotes and backslashes are escaped all the same.
+std::string quoted(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+    }
+    json += c;
+  }
+  return json + '"';
+}
+
+template <typename Range, typename Write>
+void write_list(std::ostringstream& json, const Range& items, Write write) {
+  json << "[\n";
+  bool first = true;
+  for (const auto& item : items) {
+    json << (first ? "" : ",\n") << "    ";
+    write(item);
+    first = false;
+  }
+  json << "\n  ]";
+}
+
 std::string catalogue_json() {
   std::ostringstream json;
-  json << "[\n";
-  for (const onramp::Linter linter : onramp::LinterIter()) {
-    json << "  \"" << onramp::display_form(linter) << '"'
-         << (onramp::position(linter) + 1 < onramp::kLinterCount ? "," : "") << '\n';
-  }
-  json << "]\n";
+  json << "{\n  \"families\": ";
+  write_list(json, onramp::LinterIter(), [&](onramp::Linter linter) { json << quoted(onramp::display_form(linter)); });
+  json << ",\n  \"fixed_ignores\": ";
+  write_list(json, onramp::kFixedIgnores, [&](const onramp::FixedIgnore& ignore) {
+    json << "{\"code\": " << quoted(ignore.code) << ", \"reason\": " << quoted(ignore.reason) << "}";
+  });
+  json << ",\n  \"ruff_arguments\": ";
+  write_list(json, std::span(onramp::kRuffCommand).subspan(1), [&](const std::string& word) { json << quoted(word); });
+  json << "\n}\n";
   return json.str();
 }
 

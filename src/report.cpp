@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "fixed_ignores.hpp"
@@ -17,6 +18,9 @@ constexpr std::string_view kHeader[] = {
 // The quoted entry and its padding fill this many columns, so that every "#"
 // stands in the same column, after a fixed ignore and after a family alike.
 constexpr std::size_t kEntryWidth = 11;
+static_assert(std::ranges::all_of(kFixedIgnores,
+                                  [](const FixedIgnore& ignore) { return ignore.code.size() + 3 < kEntryWidth; }),
+              "a fixed ignore's entry must leave a space before its \"#\"");
 
 // `  "CODE",   # comment`.
 std::string ignore_line(std::string_view code, std::string_view comment) {

@@ -9,7 +9,7 @@ set -eu
 test_name=package_test
 build=$1
 . "$(dirname "$0")/package/common.sh"
-common_init "$(dirname "$0")/.." "$2"
+common_init "$(dirname "$0")/.." "$2" "$build/ruff-onramp"
 
 # The compressed man page: groff has no warning about it, and at 80 columns
 # no line is wider.

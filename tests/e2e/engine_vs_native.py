@@ -17,7 +17,7 @@ Each project is a fresh copy in a temporary folder, without __pycache__, and
 ruff's user configuration is kept out of the way. Exit status 77 (skip) when
 the native release is not installed (a failure under CI=true).
 
-Usage: engine_vs_native.py --corpus fixtures|example|stdlib [--engine-bin DIR]
+Usage: engine_vs_native.py --corpus fixtures|example|stdlib --catalogue CATALOGUE_JSON [--engine-bin DIR]
 """
 
 from __future__ import annotations
@@ -36,11 +36,13 @@ import warnings
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (tests/native_ruff.py, found through the path above)
+import catalogue as build_catalogue  # noqa: E402  (tests/catalogue.py, found through the path above)
+import native_ruff  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 ENGINE_README = ROOT / "tools" / "ruff-engine" / "README.md"
-ONRAMP_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
+# Stands for ruff-onramp's own arguments (the build's catalogue.json) in the table below.
+ONRAMP_ARGS = ("as ruff-onramp runs ruff",)
 STDLIB_PACKAGES = ["json", "email", "http", "logging", "urllib", "xml", "asyncio", "lib2to3"]
 
 NOT_UTF8 = b'x = "\xff"\n'
@@ -133,14 +135,15 @@ def comparable(record: dict, project: Path) -> str:
     return json.dumps(fields, sort_keys=True)
 
 
-def check_fixtures(engine: Path, tmp: Path, env: dict[str, str]) -> None:
+def check_fixtures(engine: Path, tmp: Path, env: dict[str, str], onramp_args: list[str]) -> None:
     version = engine_version(engine, env)
     newer = [pin for pin in native_ruff.pins() if version_key(pin) >= version_key(version)]
     if not newer:
         raise Failure(f"no pinned native release is as new as the engine's {version}")
     native = native_ruff.require([newer[0]])[newer[0]] / "ruff"
     problems = []
-    for index, (name, files, args) in enumerate(FIXTURES):
+    for index, (name, files, fixture_args) in enumerate(FIXTURES):
+        args = onramp_args if fixture_args is ONRAMP_ARGS else fixture_args
         project = tmp / f"fixture-{index}"
         write_project(project, {**SOURCES, **files})
         native_found, native_warnings = records(native, [*args, "--no-cache"], project, env)
@@ -189,16 +192,16 @@ def copy_corpus(corpus: str, dest: Path) -> None:
         shutil.copytree(Path(module.__file__).parent, dest / name, ignore=ignore)
 
 
-def check_corpus(corpus: str, engine: Path, tmp: Path, env: dict[str, str]) -> None:
+def check_corpus(corpus: str, engine: Path, tmp: Path, env: dict[str, str], onramp_args: list[str]) -> None:
     version = native_ruff.newest()
     native = native_ruff.require([version])[version] / "ruff"
     table = allowed_differences()
     project = tmp / corpus
     copy_corpus(corpus, project)
 
-    stats = json.loads(run(native, [*ONRAMP_ARGS, "--no-cache", "--statistics", "--output-format", "json"], project, env).stdout)
+    stats = json.loads(run(native, [*onramp_args, "--no-cache", "--statistics", "--output-format", "json"], project, env).stdout)
     native_counts = {entry["code"] or entry["name"]: entry["count"] for entry in stats}
-    engine_found, _ = records(engine, ONRAMP_ARGS, project, env)
+    engine_found, _ = records(engine, onramp_args, project, env)
     engine_counts = collections.Counter(r["code"] or r["name"] for r in engine_found)
 
     allowed, unexplained = [], []
@@ -229,16 +232,18 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
     parser.add_argument("--corpus", choices=["fixtures", "example", "stdlib"], required=True)
     parser.add_argument("--engine-bin", type=Path, default=ROOT / "tools" / "ruff-engine" / "bin")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
     args = parser.parse_args()
+    onramp_args = list(build_catalogue.load(args.catalogue).check_arguments)
     engine = args.engine_bin.resolve() / "ruff"
     with tempfile.TemporaryDirectory(prefix="engine-vs-native-") as name:
         tmp = Path(name).resolve()
         env = clean_env(tmp)
         try:
             if args.corpus == "fixtures":
-                check_fixtures(engine, tmp, env)
+                check_fixtures(engine, tmp, env, onramp_args)
             else:
-                check_corpus(args.corpus, engine, tmp, env)
+                check_corpus(args.corpus, engine, tmp, env, onramp_args)
         except Failure as failure:
             print(f"FAILED: {failure}", file=sys.stderr)
             return 1

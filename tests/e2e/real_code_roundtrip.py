@@ -22,10 +22,10 @@ standard-library packages and copies of the third-party projects that Debian's
 ``python3-*`` packages install as plain source. The engine leg
 (``--engine-bin``) runs the standard-library packages through the bundled engine.
 
-Rule families are looked up in the catalogue the build writes
-(``<build>/families.json``, the prefixes in catalogue order).
+Rule families, the fixed ignores and ruff's arguments come from the catalogue
+the build writes (``<build>/catalogue.json``).
 
-Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --families FAMILIES_JSON (--native | --engine-bin DIR)
+Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON (--native | --engine-bin DIR)
 """
 
 from __future__ import annotations
@@ -46,7 +46,8 @@ import warnings
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
+import native_ruff  # noqa: E402
 
 # Packages to check: small and large, and lib2to3 (until Python 3.13), whose
 # test data holds Python 2 files the parser rejects.
@@ -57,10 +58,6 @@ VENV_PACKAGE = "json"
 DIST_PACKAGES = Path("/usr/lib/python3/dist-packages")
 THIRD_PARTY = ["requests", "flask", "django"]
 
-# What ruff-onramp passes to ruff; the expected header of the fragment names the same three codes.
-RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
-HEADER_CODES = ["COM812", "D203", "D212"]
-
 SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
 NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
 
@@ -69,12 +66,12 @@ class Failure(Exception):
     """A check that did not hold."""
 
 
-def family(code: str, families: list[str]) -> str:
+def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
     """Return the rule family of a code: the longest family prefix it starts with."""
-    matches = [prefix for prefix in families if code.startswith(prefix)]
-    if not matches:
+    found = catalogue.family(code)
+    if found is None:
         raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
-    return max(matches, key=len)
+    return found
 
 
 def stdlib_package(name: str) -> Path | None:
@@ -140,7 +137,9 @@ def syntax_error_line(count: int) -> str | None:
     )
 
 
-def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, list[str], str, float, str]:
+def run_onramp(
+    onramp: Path, project: Path, env: dict[str, str], header_codes: list[str]
+) -> tuple[int, list[str], str, float, str]:
     """Run ruff-onramp; return its problem count, printed families, fragment, seconds taken and stderr."""
     start = time.monotonic()
     res = run([str(onramp)], project, env)
@@ -163,24 +162,25 @@ def run_onramp(onramp: Path, project: Path, env: dict[str, str]) -> tuple[int, l
     if lint.get("select") != ["ALL"]:
         raise Failure(f"tool.ruff.lint.select is {lint.get('select')!r}, not ['ALL']")
     ignore = lint.get("ignore")
-    if not isinstance(ignore, list) or ignore[: len(HEADER_CODES)] != HEADER_CODES:
-        raise Failure(f"tool.ruff.lint.ignore does not start with {HEADER_CODES}: {ignore!r}")
-    families = ignore[len(HEADER_CODES) :]
+    if not isinstance(ignore, list) or ignore[: len(header_codes)] != header_codes:
+        raise Failure(f"tool.ruff.lint.ignore does not start with {header_codes}: {ignore!r}")
+    families = ignore[len(header_codes) :]
     if len(set(families)) != len(families):
         raise Failure(f"tool.ruff.lint.ignore repeats a family: {families!r}")
     return count, families, res.stdout, seconds, res.stderr
 
 
 def check_package(
-    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: list[str],
+    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: build_catalogue.Catalogue,
     statistics: bool,
 ) -> str:
     project = workdir / name
     project.mkdir()
     copy_package(src, project / name)
 
-    count, families, fragment, seconds, summary = run_onramp(onramp, project, env)
-    counts, syntax_errors = ruff_counts(project, env, RUFF_ARGS, statistics)
+    header_codes = list(catalogue.fixed_codes)
+    count, families, fragment, seconds, summary = run_onramp(onramp, project, env, header_codes)
+    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics)
     expected_line = syntax_error_line(syntax_errors)
     last_line = summary.splitlines()[-1]
     if expected_line is not None and last_line != expected_line:
@@ -202,7 +202,7 @@ def check_package(
     venv = project / ".venv"
     copy_package(venv_src, venv / "lib" / f"python{sys.version_info[0]}.{sys.version_info[1]}" / "site-packages" / VENV_PACKAGE)
     copy_package(venv_src, venv / "src" / f"vendored-{VENV_PACKAGE}" / VENV_PACKAGE)
-    venv_count, venv_families, _, _, _ = run_onramp(onramp, project, env)
+    venv_count, venv_families, _, _, _ = run_onramp(onramp, project, env, header_codes)
     if (venv_count, set(venv_families)) != (count, set(families)):
         raise Failure(
             f"a package in .venv changed the result: {venv_count} problems in {len(venv_families)} families "
@@ -231,7 +231,7 @@ def corpora(native: bool) -> list[tuple[str, Path | None]]:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--families", required=True, type=Path, help="the build's families.json")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
     leg = parser.add_mutually_exclusive_group(required=True)
     leg.add_argument("--native", action="store_true", help="native ruff, the newest pinned release")
     leg.add_argument("--engine-bin", type=Path, help="folder holding the bundled engine's `ruff`")
@@ -243,12 +243,9 @@ def main() -> int:
         print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
         return 2
     try:
-        catalogue = json.loads(args.families.read_text(encoding="utf-8"))
-    except (OSError, json.JSONDecodeError) as err:
-        print(f"error: cannot read the family catalogue {args.families}: {err}", file=sys.stderr)
-        return 2
-    if not isinstance(catalogue, list) or not catalogue or not all(isinstance(p, str) and p for p in catalogue):
-        print(f"error: {args.families} is not a list of family prefixes", file=sys.stderr)
+        catalogue = build_catalogue.load(args.catalogue)
+    except (OSError, ValueError, KeyError) as err:
+        print(f"error: cannot read the catalogue {args.catalogue}: {err}", file=sys.stderr)
         return 2
     if args.native:
         newest = native_ruff.newest()

@@ -17,7 +17,7 @@ fixture, what must happen:
 
 Every pinned release (tests/native-ruff/) must have a row, and every row a pin.
 
-Usage: ruff_versions.py --onramp RUFF_ONRAMP --families FAMILIES_JSON
+Usage: ruff_versions.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 """
 
 from __future__ import annotations
@@ -36,11 +36,10 @@ from dataclasses import dataclass
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
+import native_ruff  # noqa: E402
 
 FIXTURES_DIR = native_ruff.ROOT / "tests" / "ruff-versions"
-RUFF_ARGS = ["check", "--select", "ALL", "--ignore", "COM812", "--ignore", "D203", "--ignore", "D212"]
-HEADER_CODES = ["COM812", "D203", "D212"]
 
 # What each failure's hint must mention, by the cause it explains. The hints'
 # wording lives in src/ruff_reader/failure_notes.cpp: when it changes, these
@@ -127,12 +126,12 @@ def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedP
     return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
 
 
-def family(code: str, catalogue: list[str]) -> str:
+def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
     """The rule family of a code: the longest family prefix it starts with."""
-    matches = [prefix for prefix in catalogue if code.startswith(prefix)]
-    if not matches:
+    found = catalogue.family(code)
+    if found is None:
         raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
-    return max(matches, key=len)
+    return found
 
 
 def is_syntax_error(code: str | None, name: str | None) -> bool:
@@ -193,7 +192,7 @@ def check_ok(
     project: Path,
     fixture: Path,
     env: dict[str, str],
-    catalogue: list[str],
+    catalogue: build_catalogue.Catalogue,
 ) -> str:
     try:
         config = tomllib.loads(res.stdout)
@@ -201,9 +200,10 @@ def check_ok(
         raise Failure(f"the fragment is not TOML ({err}):\n{res.stdout}") from err
     lint = config.get("tool", {}).get("ruff", {}).get("lint", {})
     ignore = lint.get("ignore")
-    if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[:3] != HEADER_CODES:
-        raise Failure(f"the fragment does not select ALL and ignore {HEADER_CODES} first:\n{res.stdout}")
-    families = tuple(ignore[3:])
+    header_codes = list(catalogue.fixed_codes)
+    if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[: len(header_codes)] != header_codes:
+        raise Failure(f"the fragment does not select ALL and ignore {header_codes} first:\n{res.stdout}")
+    families = tuple(ignore[len(header_codes) :])
     if families != expected.families:
         raise Failure(f"expected families {list(expected.families)}, got {list(families)}")
 
@@ -214,7 +214,7 @@ def check_ok(
         count = int(match.group(1))
     else:
         raise Failure(f"the summary gives no problem count: {res.stderr.strip()!r}")
-    counts, syntax_errors = ruff_counts(project, env, RUFF_ARGS, statistics=True)
+    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True)
     if count != sum(counts.values()):
         raise Failure(f"the summary counts {count} problems, ruff's statistics {sum(counts.values())}: {dict(counts)}")
     ruff_families = {family(code, catalogue) for code in counts}
@@ -253,7 +253,7 @@ def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
 
 
 def check_cell(
-    release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: list[str]
+    release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
     project = workdir / release / fixture
     shutil.copytree(FIXTURES_DIR / fixture, project)
@@ -271,7 +271,7 @@ def check_cell(
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--families", required=True, type=Path, help="the build's families.json")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
@@ -280,9 +280,9 @@ def main() -> int:
         print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
         return 2
     try:
-        catalogue = json.loads(args.families.read_text(encoding="utf-8"))
-    except (OSError, json.JSONDecodeError) as err:
-        print(f"error: cannot read the family catalogue {args.families}: {err}", file=sys.stderr)
+        catalogue = build_catalogue.load(args.catalogue)
+    except (OSError, ValueError, KeyError) as err:
+        print(f"error: cannot read the catalogue {args.catalogue}: {err}", file=sys.stderr)
         return 2
     fixtures = sorted(path.name for path in FIXTURES_DIR.iterdir() if path.is_dir())
     if fixtures != sorted(FIXTURES):

@@ -1,7 +1,8 @@
 # Sourced by the install and package tests: a temporary work folder removed on exit, a copy of
 # the source tree to build in (so that no build leaves files in the tree), a project with a
 # stand-in ruff, and the check that an installed ruff-onramp prints the expected fragment.
-# Needs: test_name set, then common_init SOURCE_DIR VERSION.
+# Needs: test_name set, then common_init SOURCE_DIR VERSION REFERENCE, where REFERENCE is the
+# ruff-onramp the build made: what it prints is what every installed one must print.
 
 python=/usr/bin/python3
 
@@ -17,9 +18,10 @@ skip_without() {
 }
 
 common_init() {
-  [ $# -eq 2 ] || { echo "usage: $test_name.sh SOURCE_DIR VERSION" >&2; exit 2; }
+  [ $# -eq 3 ] || { echo "usage: $test_name.sh SOURCE_DIR VERSION REFERENCE_BINARY" >&2; exit 2; }
   source_dir=$(cd "$1" && pwd)
   version=$2
+  reference=$3
   work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-$test_name-XXXXXX")
   trap 'rm -rf "$work"' EXIT
   trap 'exit 1' HUP INT TERM
@@ -36,16 +38,9 @@ common_init() {
   # A project whose ruff reports one bugbear problem.
   mkdir "$work/project"
   sh "$source_dir/tests/stand-in-ruff.sh" "$work/stand-in" script "echo '[{\"code\": \"B006\"}]'"
-  cat > "$work/expected-fragment" <<'FRAGMENT'
-[tool.ruff]
-lint.select = [ "ALL" ]
-lint.ignore = [
-  "COM812",  # incompatible with ruff format in 0.14
-  "D203",    # incompatible to D211
-  "D212",    # incompatible to D213
-  "B",       # https://docs.astral.sh/ruff/rules/#flake8-bugbear-b
-]
-FRAGMENT
+  (cd "$work/project" && PATH="$work/stand-in:/usr/bin:/bin" "$reference" > "$work/expected-fragment" 2> /dev/null) ||
+    fail "the reference $reference exited with status $?"
+  grep -q '^  "B", ' "$work/expected-fragment" || fail "the reference $reference printed: $(cat "$work/expected-fragment")"
 }
 
 # Copies the source tree to DEST: in a git checkout the files git tracks or would track (the
