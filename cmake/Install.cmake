@@ -71,6 +71,17 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
 onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/changelog ${ONRAMP_DOC_BUILD_DIR}/changelog.gz)
 
+# A wheel (scikit-build-core sets SKBUILD): the binary into the wheel's
+# scripts, which pip, pipx and uv put on PATH, and the man page into its data,
+# under share/man/man1 of the environment. The licence files go into the
+# wheel's metadata (pyproject.toml's license-files). The Debian files below
+# are for the .deb and cmake --install only.
+if(SKBUILD)
+  install(TARGETS ruff-onramp RUNTIME DESTINATION ${SKBUILD_SCRIPTS_DIR})
+  install(FILES ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1 DESTINATION ${SKBUILD_DATA_DIR}/share/man/man1)
+  return()
+endif()
+
 install(TARGETS ruff-onramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${ONRAMP_DOC_BUILD_DIR}/changelog.gz

@@ -17,6 +17,15 @@ skip_without() {
   exit 77
 }
 
+# A test that needs the package index: under CI=true its absence is a failure, elsewhere a skip.
+skip_without_index() {
+  if [ "${CI:-}" = true ]; then
+    fail "the package index cannot be reached: $*"
+  fi
+  echo "$test_name: skipped, the package index cannot be reached: $*" >&2
+  exit 77
+}
+
 common_init() {
   [ $# -eq 3 ] || { echo "usage: $test_name.sh SOURCE_DIR VERSION REFERENCE_BINARY" >&2; exit 2; }
   source_dir=$(cd "$1" && pwd)
@@ -25,15 +34,14 @@ common_init() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-$test_name-XXXXXX")
   trap 'rm -rf "$work"' EXIT
   trap 'exit 1' HUP INT TERM
-  # Everything pip, pipx and the build write goes under $work: temporary files, no wheel cache,
-  # no look-up on a package index.
+  # Everything pip, pipx, uv and the build write goes under $work: temporary files, no wheel
+  # cache.
   mkdir "$work/tmp"
   TMPDIR=$work/tmp
-  PIP_NO_INDEX=1
   PIP_NO_CACHE_DIR=1
   PIP_DISABLE_PIP_VERSION_CHECK=1
-  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
-  export TMPDIR PIP_NO_INDEX PIP_NO_CACHE_DIR PIP_DISABLE_PIP_VERSION_CHECK CMAKE_BUILD_PARALLEL_LEVEL
+  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  export TMPDIR PIP_NO_CACHE_DIR PIP_DISABLE_PIP_VERSION_CHECK CMAKE_BUILD_PARALLEL_LEVEL
 
   # A project whose ruff reports one bugbear problem.
   mkdir "$work/project"
@@ -54,7 +62,7 @@ copy_source() {
     tar -C "$source_dir" --exclude='./build*' --exclude='./dist' --exclude='./*.egg-info' \
       --exclude=node_modules -cf - . | tar -C "$1" -xf -
   fi
-  [ -f "$1/setup.py" ] || fail "no setup.py in the copy of $source_dir"
+  [ -f "$1/pyproject.toml" ] || fail "no pyproject.toml in the copy of $source_dir"
 }
 
 # Runs an installed ruff-onramp in the project, with only the stand-in ruff and the system's

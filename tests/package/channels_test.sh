@@ -1,0 +1,106 @@
+#!/bin/sh
+# Installs ruff-onramp from a copy of the checkout the ways users do, each into a temporary
+# place: pipx, uv tool, uvx, and pip from the sdist into a fresh venv. Each installed program
+# must print what the built one prints, on a project with a stand-in ruff and on the example
+# project with native ruff; each is then uninstalled and must leave nothing behind. pipx and uv
+# come pinned from the package index (tests/package/channel-tools.txt), and so does the build
+# backend, scikit-build-core: without the index the test skips, and fails under CI=true.
+# Usage: channels_test.sh SOURCE_DIR VERSION REFERENCE_BINARY
+set -eu
+test_name=channels_test
+. "$(dirname "$0")/common.sh"
+common_init "$@"
+
+status=0
+tools=$(sh "$source_dir/scripts/python-tools.sh" "$source_dir/tests/package/channel-tools.txt") || status=$?
+[ "$status" -eq 75 ] && skip_without_index "pipx and uv (tests/package/channel-tools.txt)"
+[ "$status" -eq 0 ] || fail "installing pipx and uv failed"
+newest=$(sh "$source_dir/scripts/native-ruff.sh" --pins | tail -n 1)
+native=$(sh "$source_dir/scripts/native-ruff.sh" --bin "$newest") ||
+  skip_without_index "native ruff $newest (scripts/native-ruff.sh)"
+
+copy_source "$work/source"
+example=$work/source/examples/legacy-app
+(cd "$example" && PATH="$native:/usr/bin:/bin" "$reference" > "$work/example-expected" 2> /dev/null) ||
+  fail "the reference $reference fails on the example project"
+
+# Everything the tools write goes under $work/home.
+home=$work/home
+PIPX_HOME=$home/pipx PIPX_BIN_DIR=$home/bin PIPX_MAN_DIR=$home/man
+UV_TOOL_DIR=$home/uv-tools UV_TOOL_BIN_DIR=$home/bin UV_CACHE_DIR=$home/uv-cache UV_PYTHON_DOWNLOADS=never
+XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+export PIPX_HOME PIPX_BIN_DIR PIPX_MAN_DIR UV_TOOL_DIR UV_TOOL_BIN_DIR UV_CACHE_DIR UV_PYTHON_DOWNLOADS
+export XDG_DATA_HOME XDG_CACHE_HOME
+python=$(command -v python3)
+
+# The sdist, as uv builds it; its name is the normalized one (PEP 625).
+"$tools/uv" build --sdist --out-dir "$work/dist" "$work/source" > "$work/sdist.log" 2>&1 ||
+  fail "uv build --sdist failed: $(tail -n 20 "$work/sdist.log")"
+sdist=$work/dist/ruff_onramp-$version.tar.gz
+[ -f "$sdist" ] || fail "no $(basename "$sdist") among: $(ls "$work/dist")"
+
+# Each channel: install (output in $work/log), the installed program (empty: run through uvx),
+# its man page (empty: none is installed), uninstall.
+install_pipx() { "$tools/pipx" install --python "$python" "$work/source"; }
+program_pipx() { echo "$home/bin/ruff-onramp"; }
+man_pipx() { echo "$home/man"; }
+uninstall_pipx() { "$tools/pipx" uninstall ruff-onramp; }
+
+install_uv_tool() { "$tools/uv" tool install --python "$python" "$work/source"; }
+program_uv_tool() { echo "$home/bin/ruff-onramp"; }
+man_uv_tool() { :; }
+uninstall_uv_tool() { "$tools/uv" tool uninstall ruff-onramp; }
+
+# uvx builds and caches on its first run, with the stand-in ruff here.
+install_uvx() {
+  (cd "$work/project" && PATH="$work/stand-in:$PATH" "$tools/uvx" --python "$python" --from "$work/source" ruff-onramp) \
+    > /dev/null
+}
+program_uvx() { :; }
+man_uvx() { :; }
+uninstall_uvx() { "$tools/uv" cache clean; }
+
+install_pip_sdist() { "$python" -m venv "$home/venv" && "$home/venv/bin/python" -m pip install "$sdist"; }
+program_pip_sdist() { echo "$home/venv/bin/ruff-onramp"; }
+man_pip_sdist() { echo "$home/venv/share/man"; }
+uninstall_pip_sdist() { "$home/venv/bin/python" -m pip uninstall -y ruff-onramp; }
+
+for channel in pipx uv_tool uvx pip_sdist; do
+  rm -rf "$home"
+  mkdir -p "$home"
+  "install_$channel" > "$work/log" 2>&1 || fail "$channel: install failed: $(tail -n 30 "$work/log")"
+  program=$("program_$channel")
+  if [ -n "$program" ]; then
+    [ -x "$program" ] || fail "$channel: no $program after the install: $(tail -n 30 "$work/log")"
+    check_runs "$program"
+    (cd "$example" && PATH="$native:/usr/bin:/bin" "$program" > "$work/example-out" 2> /dev/null) ||
+      fail "$channel: $program fails on the example project"
+  else
+    # uvx runs the program itself, in the project it is started in.
+    (cd "$work/project" && PATH="$work/stand-in:/usr/bin:/bin" "$tools/uvx" --python "$python" \
+      --from "$work/source" ruff-onramp > "$work/out" 2> "$work/err") || fail "$channel: uvx ruff-onramp failed"
+    cmp -s "$work/out" "$work/expected-fragment" || fail "$channel: uvx ruff-onramp printed: $(cat "$work/out")"
+    (cd "$example" && PATH="$native:/usr/bin:/bin" "$tools/uvx" --python "$python" --from "$work/source" \
+      ruff-onramp > "$work/example-out" 2> /dev/null) || fail "$channel: uvx ruff-onramp fails on the example project"
+  fi
+  cmp -s "$work/example-out" "$work/example-expected" ||
+    fail "$channel: on the example project it printed: $(cat "$work/example-out")"
+  manpath=$("man_$channel")
+  if [ -n "$manpath" ]; then
+    MANPATH=$manpath man -w ruff-onramp > /dev/null 2>&1 || fail "$channel: man finds no ruff-onramp page in $manpath"
+  fi
+  "uninstall_$channel" > "$work/log" 2>&1 || fail "$channel: uninstall failed: $(tail -n 30 "$work/log")"
+  # Nothing of ruff-onramp may be left where it was installed: no program, no man page, no
+  # environment. The build caches of pipx and uv are theirs to keep, but for uvx, whose cache is
+  # all it installs: after uv cache clean, nothing of it may be left there either. (pipx keeps an
+  # empty lock file per environment name.)
+  caches="$home/uv-cache $home/cache"
+  [ "$channel" = uvx ] && caches=""
+  # shellcheck disable=SC2046 # the prune clauses are meant to split into words
+  left=$(find "$home" $(for cache in $caches; do printf ' -path %s -prune -o' "$cache"; done) \
+    -name '*ruff*onramp*' ! -name '.ruff-onramp.lock' -print 2> /dev/null | head -n 5)
+  [ -z "$left" ] || fail "$channel: the uninstall left $left"
+  echo "$channel: installs, runs and uninstalls"
+done
+
+echo "channels test: pipx, uv tool, uvx and pip from $(basename "$sdist") install ruff-onramp $version, run it and remove it"
