@@ -3,11 +3,11 @@
 #
 #   cmake --install build --prefix /usr/local   # bin/ruff-onramp, share/man/man1/ruff-onramp.1.gz,
 #                                               # share/doc/ruff-onramp/{copyright,changelog.gz}
-#   cpack --config build/CPackConfig.cmake -B build/package   # ruff-onramp_<version>_<arch>.deb
+#   cmake --build build --target deb            # build/package/ruff-onramp_<version>_<arch>.deb
 #
-# The package installs under /usr; its dependencies are worked out from the
-# binary by dpkg-shlibdeps (Debian's dpkg-dev). The binary links Boost.JSON
-# and the C++ runtime statically, so that comes to the C library alone.
+# The package installs under /usr; scripts/build-deb.sh makes it (its
+# dependencies from dpkg-shlibdeps: the binary links Boost.JSON and the C++
+# runtime statically, so that comes to the C library alone).
 # Files that carry the version (man page, changelog) are generated here from
 # project(VERSION), at configure time.
 include(GNUInstallDirs)
@@ -69,6 +69,16 @@ if(onramp_date_epoch_set_here)
   unset(ENV{SOURCE_DATE_EPOCH})
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
+# The control file's fixed fields; scripts/build-deb.sh adds what the binary
+# tells. The home page is the one of the Python package's metadata.
+file(STRINGS ${PROJECT_SOURCE_DIR}/pyproject.toml onramp_homepage_line REGEX "^Homepage = \"[^\"]+\"$")
+string(REGEX REPLACE "^Homepage = \"([^\"]+)\"$" "\\1" ONRAMP_HOMEPAGE "${onramp_homepage_line}")
+if(NOT ONRAMP_HOMEPAGE MATCHES "^https://")
+  message(FATAL_ERROR "pyproject.toml has no line 'Homepage = \"https://...\"' under [project.urls]")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pyproject.toml
+             ${PROJECT_SOURCE_DIR}/cmake/debian/control.in)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/control.in ${ONRAMP_DOC_BUILD_DIR}/control @ONLY)
 onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/changelog ${ONRAMP_DOC_BUILD_DIR}/changelog.gz)
 
 # A wheel (scikit-build-core sets SKBUILD): the binary into the wheel's
@@ -87,22 +97,10 @@ install(FILES ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz DESTINATION ${CMAKE_INSTA
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${ONRAMP_DOC_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ruff-onramp)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# Debian's rules for the synopsis: under 80 characters, no leading article,
-# no full stop at the end; the description's lines stay under 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "ruff-onramp runs ruff over the project in the current directory with every\n"
-       "rule selected and prints a [tool.ruff] fragment for pyproject.toml that\n"
-       "ignores exactly the rule families reporting problems today. It needs ruff\n"
-       "on PATH.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ONRAMP_PACKAGE_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)
+# The Debian package: scripts/build-deb.sh, as the target `deb`
+# (cmake --build build --target deb: build/package/ruff-onramp_<version>_<arch>.deb).
+add_custom_target(deb
+                  COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/build-deb.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package
+                  DEPENDS ruff-onramp
+                  COMMENT "Building the Debian package"
+                  VERBATIM)

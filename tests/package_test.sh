@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real install, both ways, from a built tree: `cmake --install` into a
-# temporary prefix, and the Debian package built by CPack, checked by lintian
-# and unpacked with dpkg-deb into a temporary root. Each installed binary
+# temporary prefix, and the Debian package built by scripts/build-deb.sh (twice,
+# from two build trees, to the same bytes), checked by lintian and unpacked with
+# dpkg-deb into a temporary root. Each installed binary
 # must need only glibc's libraries, and runs in a project folder with a
 # stand-in ruff on PATH and must print the expected fragment.
 # Usage: package_test.sh BUILD_DIR VERSION
@@ -42,9 +43,20 @@ sh "$(dirname "$0")/package/self_contained.sh" "$work/prefix/bin/ruff-onramp" ||
 check_runs "$work/prefix/bin/ruff-onramp"
 
 # The Debian package
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
-deb=$(find "$work/package" -maxdepth 1 -name "ruff-onramp_${version}_*.deb")
-[ -n "$deb" ] || fail "cpack made no ruff-onramp_${version}_*.deb: $(ls "$work/package")"
+deb=$(sh "$source_dir/scripts/build-deb.sh" "$build" "$work/package" 2> "$work/deb.log") ||
+  fail "build-deb.sh: $(cat "$work/deb.log")"
+[ -f "$deb" ] || fail "build-deb.sh made no $deb"
+# Reproducible: a second build tree of the same sources packages to the same bytes.
+cmake -S "$source_dir" -B "$work/build2" -DCMAKE_BUILD_TYPE=Release > "$work/build2.log" 2>&1 &&
+  cmake --build "$work/build2" --target ruff-onramp >> "$work/build2.log" 2>&1 ||
+  fail "the second build failed: $(tail -n 20 "$work/build2.log")"
+deb2=$(sh "$source_dir/scripts/build-deb.sh" "$work/build2" "$work/package2" 2> "$work/deb.log") ||
+  fail "build-deb.sh of the second build: $(cat "$work/deb.log")"
+cmp -s "$deb" "$deb2" || fail "two builds of the same sources give different packages: $(cmp "$deb" "$deb2")"
+for field in Homepage Static-Built-Using; do
+  [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field field"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = python ] || fail "the package's section is not python"
 [ "$(dpkg-deb -f "$deb" Package)" = ruff-onramp ] || fail "the package is not named ruff-onramp"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)

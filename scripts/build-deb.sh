@@ -1,0 +1,56 @@
+#!/bin/sh
+# Builds the Debian package of a configured and built CMake tree:
+#
+#   scripts/build-deb.sh BUILD_DIR OUTDIR     # OUTDIR/ruff-onramp_<version>_<arch>.deb
+#
+# The files are what `cmake --install --strip` puts under /usr; the control
+# file is BUILD_DIR/doc/control (from cmake/debian/control.in) with the fields
+# only the built binary can tell: Architecture, Installed-Size, Depends (from
+# dpkg-shlibdeps: the binary links Boost.JSON and the C++ runtime statically,
+# so that is the C library alone) and Static-Built-Using (the Debian source
+# packages of what it links in statically). The same build gives the same
+# bytes: every time stamp is SOURCE_DATE_EPOCH, by default the time of the
+# source tree's last commit. Needs dpkg-dev.
+set -eu
+build=$(cd "${1:?usage: build-deb.sh BUILD_DIR OUTDIR}" && pwd)
+outdir=${2:?usage: build-deb.sh BUILD_DIR OUTDIR}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=$(date +%s)
+fi
+export SOURCE_DATE_EPOCH
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-deb-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr --strip > "$work/install.log" ||
+  { cat "$work/install.log" >&2; exit 1; }
+
+# dpkg-shlibdeps reads debian/control of the folder it runs in.
+mkdir "$work/debian"
+printf 'Source: ruff-onramp\n\nPackage: ruff-onramp\nArchitecture: any\n' > "$work/debian/control"
+depends=$(cd "$work" && dpkg-shlibdeps -O "$stage/usr/bin/ruff-onramp" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "build-deb: dpkg-shlibdeps found no dependencies of the binary" >&2; exit 1; }
+static=$(dpkg-query -W -f='${source:Package} (= ${source:Version}), ' libboost-json1.81-dev "libstdc++-$(gcc -dumpversion | cut -d. -f1)-dev")
+
+mkdir "$stage/DEBIAN"
+{
+  sed -n '/^Description:/q;p' "$build/doc/control"
+  echo "Architecture: $(dpkg --print-architecture)"
+  echo "Installed-Size: $(du -sk --apparent-size "$stage/usr" | cut -f1)"
+  echo "Depends: $depends"
+  echo "Static-Built-Using: ${static%, }"
+  sed -n '/^Description:/,$p' "$build/doc/control"
+} > "$stage/DEBIAN/control"
+(cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$stage/DEBIAN/md5sums"
+# Every time stamp SOURCE_DATE_EPOCH, whenever the build made the file; files only root's.
+find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+chmod -R u+rwX,go+rX,go-w "$stage"
+
+mkdir -p "$outdir"
+version=$(sed -n 's/^Version: //p' "$stage/DEBIAN/control")
+deb=$outdir/ruff-onramp_${version}_$(dpkg --print-architecture).deb
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" > /dev/null
+echo "$deb"
