@@ -5,8 +5,8 @@
 # clang-tidy for CI; python3 (with PyYAML, which checks the CI workflow) for
 # the differential and end-to-end checks; dpkg-dev and file for the Debian
 # package's dependencies, lintian to check the package, groff-base and man-db
-# to check its man page; Debian's Python build tools and pipx, to build the
-# wheel and install it offline as users do; and Debian's copies of three real
+# to check its man page; pip and venv, for the native ruff releases, pipx, uv
+# and the wheels' tools, which come from the package index; and Debian's copies of three real
 # third-party projects (requests, flask, django), plain source for the
 # end-to-end tests on native ruff.
 set -eu
@@ -14,5 +14,5 @@ set -eu
 exec "$(dirname "$0")/apt-install.sh" libgtest-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind \
   python3 python3-yaml dpkg-dev file lintian groff-base man-db \
-  python3-setuptools python3-wheel python3-wheel-whl python3-build python3-pip python3-venv pipx \
+  python3-pip python3-venv \
   python3-requests python3-flask python3-django
