@@ -31,13 +31,9 @@ Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON (-
 from __future__ import annotations
 
 import argparse
-import collections
 import importlib
-import json
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -48,6 +44,15 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
 import native_ruff  # noqa: E402
+from ruff_runs import (  # noqa: E402
+    Failure,
+    family,
+    onramp_and_catalogue,
+    ruff_counts,
+    run,
+    summary_count,
+    syntax_error_line,
+)
 
 # Packages to check: small and large, and lib2to3 (until Python 3.13), whose
 # test data holds Python 2 files the parser rejects.
@@ -57,22 +62,6 @@ VENV_PACKAGE = "json"
 # python3-flask, python3-django): plain source, whatever Python runs this.
 DIST_PACKAGES = Path("/usr/lib/python3/dist-packages")
 THIRD_PARTY = ["requests", "flask", "django"]
-
-SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
-NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
-
-
-class Failure(Exception):
-    """A check that did not hold."""
-
-
-def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
-    """Return the rule family of a code: the longest family prefix it starts with."""
-    found = catalogue.family(code)
-    if found is None:
-        raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
-    return found
-
 
 def stdlib_package(name: str) -> Path | None:
     """Return the directory of a standard-library package, found through this interpreter."""
@@ -89,54 +78,6 @@ def copy_package(src: Path, dest: Path) -> None:
     shutil.copytree(src, dest, ignore=shutil.ignore_patterns("__pycache__"))
 
 
-def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedProcess[str]:
-    return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
-
-
-def is_syntax_error(code: str | None, name: str | None = None) -> bool:
-    """Syntax errors have the code ``invalid-syntax``, or null with that name (statistics, preview)."""
-    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
-
-
-def ruff_counts(project: Path, env: dict[str, str], args: list[str], statistics: bool) -> tuple[collections.Counter, int]:
-    """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number.
-
-    With ``statistics``, from ruff's ``--statistics --output-format json``; else by counting its JSON records.
-    """
-    cmd = ["ruff", *args, *(["--statistics"] if statistics else []), "--output-format", "json"]
-    res = run(cmd, project, env)
-    if res.returncode not in (0, 1):
-        raise Failure(f"{' '.join(cmd)} exited {res.returncode}: {res.stderr.strip()}")
-    try:
-        # --statistics prints nothing at all, not [], when there is nothing to count.
-        records = json.loads(res.stdout) if res.stdout.strip() or not statistics else []
-    except json.JSONDecodeError as err:
-        raise Failure(f"{' '.join(cmd)} did not print JSON: {err}") from err
-    counts: collections.Counter = collections.Counter()
-    syntax_errors = 0
-    for record in records:
-        number = record["count"] if statistics else 1
-        if is_syntax_error(record["code"], record.get("name")):
-            syntax_errors += number
-        else:
-            counts[record["code"]] += number
-    expected_status = 1 if records else 0
-    if res.returncode != expected_status:
-        raise Failure(f"{' '.join(cmd)} exited {res.returncode} with {len(records)} records")
-    return counts, syntax_errors
-
-
-def syntax_error_line(count: int) -> str | None:
-    """The summary's last line when ruff reported ``count`` syntax errors; None for none."""
-    if count == 0:
-        return None
-    it, errors = ("it", "syntax error") if count == 1 else ("them", "syntax errors")
-    return (
-        f"ruff also reported {count} {errors}, which no ruleset can postpone: "
-        f"ruff reports {it} until those files parse (or are excluded)."
-    )
-
-
 def run_onramp(
     onramp: Path, project: Path, env: dict[str, str], header_codes: list[str]
 ) -> tuple[int, list[str], str, float, str]:
@@ -146,13 +87,7 @@ def run_onramp(
     seconds = time.monotonic() - start
     if res.returncode != 0:
         raise Failure(f"ruff-onramp exited {res.returncode}: {res.stderr.strip()}")
-    if NO_PROBLEMS in res.stderr.splitlines():
-        count = 0
-    else:
-        match = SUMMARY.search(res.stderr)
-        if not match:
-            raise Failure(f"ruff-onramp's stderr has no problem count: {res.stderr.strip()!r}")
-        count = int(match.group(1))
+    count = summary_count(res.stderr)
 
     try:
         config = tomllib.loads(res.stdout)
@@ -180,7 +115,7 @@ def check_package(
 
     header_codes = list(catalogue.fixed_codes)
     count, families, fragment, seconds, summary = run_onramp(onramp, project, env, header_codes)
-    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics)
+    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics, check_status=True)
     expected_line = syntax_error_line(syntax_errors)
     last_line = summary.splitlines()[-1]
     if expected_line is not None and last_line != expected_line:
@@ -211,7 +146,7 @@ def check_package(
 
     # The round trip: the printed ruleset postpones every problem found.
     (project / "pyproject.toml").write_text(fragment, encoding="utf-8")
-    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics)
+    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics, check_status=True)
     if left:
         raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {sum(left.values())} problems: {dict(left)}")
     if syntax_errors_left != syntax_errors:
@@ -238,15 +173,10 @@ def main() -> int:
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
-    onramp = args.onramp.resolve()
-    if not os.access(onramp, os.X_OK):
-        print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
+    if inputs is None:
         return 2
-    try:
-        catalogue = build_catalogue.load(args.catalogue)
-    except (OSError, ValueError, KeyError) as err:
-        print(f"error: cannot read the catalogue {args.catalogue}: {err}", file=sys.stderr)
-        return 2
+    onramp, catalogue = inputs
     if args.native:
         newest = native_ruff.newest()
         ruff_bin = native_ruff.require([newest])[newest]

@@ -23,9 +23,6 @@ Usage: ruff_versions.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 from __future__ import annotations
 
 import argparse
-import collections
-import json
-import os
 import re
 import shutil
 import subprocess
@@ -38,6 +35,15 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
 import native_ruff  # noqa: E402
+from ruff_runs import (  # noqa: E402
+    Failure,
+    family,
+    onramp_and_catalogue,
+    ruff_counts,
+    run,
+    summary_count,
+    syntax_error_line,
+)
 
 FIXTURES_DIR = native_ruff.ROOT / "tests" / "ruff-versions"
 
@@ -114,66 +120,6 @@ TABLE = {
     "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, NULL_PREVIEW),
 }  # fmt: skip
 
-SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
-NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
-
-
-class Failure(Exception):
-    """A check that did not hold."""
-
-
-def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedProcess[str]:
-    return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
-
-
-def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
-    """The rule family of a code: the longest family prefix it starts with."""
-    found = catalogue.family(code)
-    if found is None:
-        raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
-    return found
-
-
-def is_syntax_error(code: str | None, name: str | None) -> bool:
-    """Syntax errors have the code ``invalid-syntax``, or null (statistics, preview, 0.5 to 0.12.7)."""
-    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
-
-
-def ruff_counts(
-    project: Path, env: dict[str, str], args: list[str], statistics: bool
-) -> tuple[collections.Counter, int]:
-    """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number."""
-    cmd = ["ruff", *args, *(["--statistics"] if statistics else []), "--output-format", "json"]
-    res = run(cmd, project, env)
-    if res.returncode not in (0, 1):
-        raise Failure(f"`{' '.join(cmd)}` exited {res.returncode}: {res.stderr.strip()}")
-    try:
-        # --statistics prints nothing at all, not [], when there is nothing to count.
-        records = json.loads(res.stdout) if res.stdout.strip() or not statistics else []
-    except json.JSONDecodeError as err:
-        raise Failure(f"`{' '.join(cmd)}` did not print JSON: {err}") from err
-    counts: collections.Counter = collections.Counter()
-    syntax_errors = 0
-    for record in records:
-        number = record["count"] if statistics else 1
-        if is_syntax_error(record["code"], record.get("name")):
-            syntax_errors += number
-        else:
-            counts[record["code"]] += number
-    return counts, syntax_errors
-
-
-def syntax_error_line(count: int) -> str | None:
-    """The summary's last line when ruff reported ``count`` syntax errors; None for none."""
-    if count == 0:
-        return None
-    it, errors = ("it", "syntax error") if count == 1 else ("them", "syntax errors")
-    return (
-        f"ruff also reported {count} {errors}, which no ruleset can postpone: "
-        f"ruff reports {it} until those files parse (or are excluded)."
-    )
-
-
 def merged_pyproject(fragment: str, fixture: Path) -> str:
     """The fragment with the fixture's own ``[tool.ruff]`` settings added, as a user merges it."""
     own = fixture / "pyproject.toml"
@@ -208,12 +154,7 @@ def check_ok(
         raise Failure(f"expected families {list(expected.families)}, got {list(families)}")
 
     lines = res.stderr.splitlines()
-    if NO_PROBLEMS in lines:
-        count = 0
-    elif match := SUMMARY.search(res.stderr):
-        count = int(match.group(1))
-    else:
-        raise Failure(f"the summary gives no problem count: {res.stderr.strip()!r}")
+    count = summary_count(res.stderr)
     counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True)
     if count != sum(counts.values()):
         raise Failure(f"the summary counts {count} problems, ruff's statistics {sum(counts.values())}: {dict(counts)}")
@@ -275,15 +216,10 @@ def main() -> int:
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
-    onramp = args.onramp.resolve()
-    if not os.access(onramp, os.X_OK):
-        print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
+    if inputs is None:
         return 2
-    try:
-        catalogue = build_catalogue.load(args.catalogue)
-    except (OSError, ValueError, KeyError) as err:
-        print(f"error: cannot read the catalogue {args.catalogue}: {err}", file=sys.stderr)
-        return 2
+    onramp, catalogue = inputs
     fixtures = sorted(path.name for path in FIXTURES_DIR.iterdir() if path.is_dir())
     if fixtures != sorted(FIXTURES):
         print(f"error: {FIXTURES_DIR} holds {fixtures}, the table's columns are {list(FIXTURES)}", file=sys.stderr)

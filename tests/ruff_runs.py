@@ -1,0 +1,103 @@
+"""What the Python end-to-end tests share: running a command, reading ruff's own counts, and the
+lines of ruff-onramp's summary they check.
+"""
+
+from __future__ import annotations
+
+import collections
+import json
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import catalogue as build_catalogue
+
+SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
+NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
+
+
+class Failure(Exception):
+    """A check that did not hold."""
+
+
+def run(cmd: list[str], cwd: Path, env: dict[str, str]) -> subprocess.CompletedProcess[str]:
+    return subprocess.run(cmd, cwd=cwd, env=env, capture_output=True, text=True, check=False)
+
+
+def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
+    """The rule family of a code: the longest family prefix it starts with."""
+    found = catalogue.family(code)
+    if found is None:
+        raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
+    return found
+
+
+def is_syntax_error(code: str | None, name: str | None = None) -> bool:
+    """Syntax errors have the code ``invalid-syntax``, or null with that name (statistics, preview, 0.5 to 0.12.7)."""
+    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
+
+
+def ruff_counts(
+    project: Path, env: dict[str, str], args: list[str], statistics: bool, check_status: bool = False
+) -> tuple[collections.Counter, int]:
+    """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number.
+
+    With ``statistics``, from ruff's ``--statistics --output-format json``; else by counting its
+    JSON records. With ``check_status``, ruff's exit status must be 1 exactly when it found something.
+    """
+    cmd = ["ruff", *args, *(["--statistics"] if statistics else []), "--output-format", "json"]
+    res = run(cmd, project, env)
+    if res.returncode not in (0, 1):
+        raise Failure(f"`{' '.join(cmd)}` exited {res.returncode}: {res.stderr.strip()}")
+    try:
+        # --statistics prints nothing at all, not [], when there is nothing to count.
+        records = json.loads(res.stdout) if res.stdout.strip() or not statistics else []
+    except json.JSONDecodeError as err:
+        raise Failure(f"`{' '.join(cmd)}` did not print JSON: {err}") from err
+    counts: collections.Counter = collections.Counter()
+    syntax_errors = 0
+    for record in records:
+        number = record["count"] if statistics else 1
+        if is_syntax_error(record["code"], record.get("name")):
+            syntax_errors += number
+        else:
+            counts[record["code"]] += number
+    if check_status and res.returncode != (1 if records else 0):
+        raise Failure(f"`{' '.join(cmd)}` exited {res.returncode} with {len(records)} records")
+    return counts, syntax_errors
+
+
+def summary_count(stderr: str) -> int:
+    """The problem count of ruff-onramp's summary."""
+    if NO_PROBLEMS in stderr.splitlines():
+        return 0
+    match = SUMMARY.search(stderr)
+    if not match:
+        raise Failure(f"the summary gives no problem count: {stderr.strip()!r}")
+    return int(match.group(1))
+
+
+def syntax_error_line(count: int) -> str | None:
+    """The summary's last line when ruff reported ``count`` syntax errors; None for none."""
+    if count == 0:
+        return None
+    it, errors = ("it", "syntax error") if count == 1 else ("them", "syntax errors")
+    return (
+        f"ruff also reported {count} {errors}, which no ruleset can postpone: "
+        f"ruff reports {it} until those files parse (or are excluded)."
+    )
+
+
+def onramp_and_catalogue(onramp: Path, catalogue: Path) -> tuple[Path, build_catalogue.Catalogue] | None:
+    """The ruff-onramp binary and the build's catalogue of the command line; None, said why, if unusable."""
+    onramp = onramp.resolve()
+    if not os.access(onramp, os.X_OK):
+        print(f"error: {onramp} is not an executable ruff-onramp", file=sys.stderr)
+        return None
+    try:
+        return onramp, build_catalogue.load(catalogue)
+    except (OSError, ValueError, KeyError) as err:
+        print(f"error: cannot read the catalogue {catalogue}: {err}", file=sys.stderr)
+        return None
