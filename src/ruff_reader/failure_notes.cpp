@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
-#include <cstring>
+#include <csignal>
 
 #include "../linter.hpp"
 
@@ -35,9 +35,31 @@ constexpr RenamedPrefix kRenamedPrefixes[] = {
     {"TRIO", "ASYNC", "0.5.0", "flake8-trio"},
 };
 
+// The names of Linux's standard signals, as glibc's sigabbrev_np gives them
+// (SIGPOLL, not SIGIO, for 29). Kept here rather than asked of the C library:
+// sigabbrev_np came with glibc 2.32 and musl has none, and the program is to
+// run on older glibc and on musl too. Real-time signals have no name.
 std::string signal_name(int signal) {
-  const char* abbreviation = ::sigabbrev_np(signal);
-  return abbreviation == nullptr ? "an unknown signal" : "SIG" + std::string(abbreviation);
+  struct SignalName {
+    int number;
+    std::string_view name;
+  };
+  static constexpr SignalName kNames[] = {
+      {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+      {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+      {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+      {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"}, {SIGSTKFLT, "SIGSTKFLT"},
+      {SIGCHLD, "SIGCHLD"}, {SIGCONT, "SIGCONT"},     {SIGSTOP, "SIGSTOP"}, {SIGTSTP, "SIGTSTP"},
+      {SIGTTIN, "SIGTTIN"}, {SIGTTOU, "SIGTTOU"},     {SIGURG, "SIGURG"},   {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGWINCH, "SIGWINCH"},
+      {SIGPOLL, "SIGPOLL"}, {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},
+  };
+  for (const SignalName& known : kNames) {
+    if (known.number == signal) {
+      return std::string(known.name);
+    }
+  }
+  return "an unknown signal";
 }
 
 }  // namespace
