@@ -1,0 +1,120 @@
+# zig as the C and C++ toolchain, for binaries that run on every Linux of
+# their processor: zig brings the C library's headers and link stubs for any
+# glibc release it is given, and musl, and builds LLVM's libc++, libc++abi
+# and libunwind for the target and links them in statically.
+#
+#   cmake -S . -B B -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/zig.cmake -DONRAMP_ZIG_TARGET=TARGET
+#
+# TARGET is zig's target triple, e.g. x86_64-linux-gnu.2.17 (glibc 2.17 and
+# newer), aarch64-linux-gnu.2.17, x86_64-linux-musl or aarch64-linux-musl;
+# musl builds are linked statically. ONRAMP_ZIG is the zig program, by
+# default the one scripts/build-wheels.sh installs (below). Boost.JSON is
+# built from its headers (ONRAMP_BOOST_JSON_HEADER_ONLY): a Boost library
+# built by GCC for libstdc++ does not link with libc++. Release builds are
+# stripped.
+include_guard(GLOBAL)
+
+set(ONRAMP_ZIG_TARGET "" CACHE STRING "zig's target triple, e.g. x86_64-linux-gnu.2.17 or aarch64-linux-musl")
+set(ONRAMP_ZIG "" CACHE FILEPATH "The zig program")
+# try_compile runs in a project of its own that reads this file again: it
+# gets the target and the program from here.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ONRAMP_ZIG_TARGET ONRAMP_ZIG)
+
+if(NOT ONRAMP_ZIG_TARGET MATCHES "^(x86_64|aarch64)-linux-(gnu(\\.[0-9]+\\.[0-9]+)?|musl)$")
+  message(FATAL_ERROR "zig.cmake: set ONRAMP_ZIG_TARGET to ARCH-linux-gnu.GLIBC or ARCH-linux-musl, "
+                      "ARCH x86_64 or aarch64 (e.g. -DONRAMP_ZIG_TARGET=x86_64-linux-gnu.2.17); "
+                      "it is '${ONRAMP_ZIG_TARGET}'")
+endif()
+string(REGEX REPLACE "-.*" "" onramp_zig_arch "${ONRAMP_ZIG_TARGET}")
+
+# The default zig: the one of the pinned ziglang package in the tools cache
+# (scripts/python-tools.sh names the environment for the requirements file
+# and its hash), else the first on PATH.
+if(NOT ONRAMP_ZIG)
+  if(NOT "$ENV{ONRAMP_TOOLS_DIR}" STREQUAL "")
+    set(onramp_tools_cache "$ENV{ONRAMP_TOOLS_DIR}")
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(onramp_tools_cache "$ENV{XDG_CACHE_HOME}/ruff-onramp/tools")
+  else()
+    set(onramp_tools_cache "$ENV{HOME}/.cache/ruff-onramp/tools")
+  endif()
+  set(onramp_wheel_tools "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wheel-tools.txt")
+  set(onramp_cached_zig "")
+  if(EXISTS "${onramp_wheel_tools}")
+    file(SHA256 "${onramp_wheel_tools}" onramp_pin_hash)
+    string(SUBSTRING "${onramp_pin_hash}" 0 12 onramp_pin_hash)
+    file(GLOB onramp_cached_zig
+         "${onramp_tools_cache}/wheel-tools-${onramp_pin_hash}/lib/python3*/site-packages/ziglang/zig")
+  endif()
+  if(onramp_cached_zig)
+    list(GET onramp_cached_zig 0 onramp_cached_zig)
+    set(ONRAMP_ZIG "${onramp_cached_zig}" CACHE FILEPATH "The zig program" FORCE)
+  else()
+    find_program(onramp_zig_on_path zig)
+    if(NOT onramp_zig_on_path)
+      message(FATAL_ERROR "zig.cmake: the pinned zig is not installed (scripts/python-tools.sh "
+                          "scripts/wheel-tools.txt installs it) and there is none on PATH; "
+                          "or give the program with -DONRAMP_ZIG=PATH")
+    endif()
+    set(ONRAMP_ZIG "${onramp_zig_on_path}" CACHE FILEPATH "The zig program" FORCE)
+  endif()
+endif()
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${onramp_zig_arch})
+
+# The compiler is "zig c++ -target TARGET": the words after the program are
+# passed on every call, compiling and linking alike.
+set(CMAKE_C_COMPILER "${ONRAMP_ZIG}" cc -target ${ONRAMP_ZIG_TARGET})
+set(CMAKE_CXX_COMPILER "${ONRAMP_ZIG}" c++ -target ${ONRAMP_ZIG_TARGET})
+# Static libraries with zig's own archiver, which knows every target's
+# objects (the machine's binutils may not).
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "\"${ONRAMP_ZIG}\" ar qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "\"${ONRAMP_ZIG}\" ar q <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_FINISH "\"${ONRAMP_ZIG}\" ranlib <TARGET>")
+endforeach()
+
+# Position-independent, as Debian's GCC builds its programs, and musl
+# builds static-pie: they need nothing at run time, not even a dynamic
+# loader. Release builds are stripped when linked.
+set(CMAKE_C_FLAGS_INIT "-fPIE")
+set(CMAKE_CXX_FLAGS_INIT "-fPIE")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-pie")
+if(ONRAMP_ZIG_TARGET MATCHES "-musl$")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static")
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
+# zig's driver hands clang -O2 for every optimised build, whatever -O it is
+# given, and keeps the frame pointer. Release gets the -O3 it asks for
+# (there clang inlines more of the JSON handler's callbacks into the
+# parser's loops) and, as GCC's optimised builds, the frame pointer's
+# register for the code: about 13 % fewer instructions on a large input.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELEASE_INIT "-Xclang -O3 -fomit-frame-pointer")
+  set(CMAKE_${lang}_FLAGS_MINSIZEREL_INIT "-fomit-frame-pointer")
+endforeach()
+
+# Debian's libboost_json.a is built by GCC against libstdc++.
+set(ONRAMP_BOOST_JSON_HEADER_ONLY ON CACHE BOOL "Build Boost.JSON from its headers instead of linking its library")
+
+# For another processor: cmake --install --strip (as scikit-build-core
+# installs) runs CMAKE_STRIP on the binary, and binutils' strip cannot read
+# it. llvm-strip can, where it is installed; else the install strips nothing,
+# which leaves Release builds as they are, stripped already. Such binaries
+# run under qemu's user mode emulation, when it is installed (Debian's
+# qemu-user-static), e.g. for the catalogue; glibc builds with the target's
+# dynamic loader and C library from Debian's cross packages (libc6-arm64-cross
+# for aarch64).
+cmake_host_system_information(RESULT onramp_host_arch QUERY OS_PLATFORM)
+if(NOT onramp_host_arch STREQUAL onramp_zig_arch)
+  find_program(CMAKE_STRIP NAMES llvm-strip true)
+  find_program(ONRAMP_QEMU_${onramp_zig_arch} qemu-${onramp_zig_arch}-static)
+  if(ONRAMP_QEMU_${onramp_zig_arch})
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${ONRAMP_QEMU_${onramp_zig_arch}}")
+    if(ONRAMP_ZIG_TARGET MATCHES "-gnu" AND IS_DIRECTORY /usr/${onramp_zig_arch}-linux-gnu/lib)
+      list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${onramp_zig_arch}-linux-gnu)
+    endif()
+  endif()
+endif()
