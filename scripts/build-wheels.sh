@@ -1,0 +1,103 @@
+#!/bin/sh
+# Builds the sdist and one wheel per Linux that ruff users run into OUTDIR:
+# glibc 2.17 and newer (manylinux) and musl (musllinux), x86_64 and aarch64,
+# each binary cross-compiled by zig (cmake/toolchains/zig.cmake) through
+# scikit-build-core, from the unpacked sdist, so that a file the build needs
+# and the sdist lacks fails here.
+#
+#   scripts/build-wheels.sh OUTDIR [TARGET...]
+#
+# TARGET is a zig target triple; by default x86_64-linux-gnu.2.17,
+# aarch64-linux-gnu.2.17, x86_64-linux-musl and aarch64-linux-musl.
+#
+# Each wheel's platform tag is the one `auditwheel show` finds for it: the
+# build tags it only with its processor and, for musl, its C library (which
+# auditwheel cannot tell from a static binary), and the tag auditwheel gives
+# replaces that in the file name and the WHEEL file.
+#
+# zig, auditwheel, build and scikit-build-core come from the package index,
+# pinned with hashes in scripts/wheel-tools.txt (scripts/pin-requirements.py
+# writes it), into a virtual environment in the tools cache
+# (scripts/python-tools.sh), installed the first time only. Exit status 75
+# when they are not installed yet and the package index cannot be reached.
+# The .deb and `cmake --install` need none of this.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 1 ] || { echo "usage: scripts/build-wheels.sh OUTDIR [TARGET...]" >&2; exit 2; }
+outdir=$1
+shift
+targets=${*:-x86_64-linux-gnu.2.17 aarch64-linux-gnu.2.17 x86_64-linux-musl aarch64-linux-musl}
+
+say() {
+  echo "build-wheels: $*" >&2
+}
+
+status=0
+tools=$(sh "$root/scripts/python-tools.sh" "$root/scripts/wheel-tools.txt") || status=$?
+if [ "$status" -eq 75 ]; then
+  say "the package index cannot be reached, so zig and auditwheel (scripts/wheel-tools.txt) are not installed"
+  exit 75
+fi
+[ "$status" -eq 0 ] || { say "installing scripts/wheel-tools.txt failed"; exit 1; }
+python=$tools/python
+zig=$("$python" -c 'import os, ziglang; print(os.path.join(os.path.dirname(ziglang.__file__), "zig"))')
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-wheels-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
+mkdir -p "$outdir"
+outdir=$(cd "$outdir" && pwd)
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL
+# Archive times from the commit, so that rebuilding a commit gives the same files.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git -C "$root" log -1 --format=%ct 2> /dev/null); then
+  SOURCE_DATE_EPOCH=$epoch
+  export SOURCE_DATE_EPOCH
+fi
+
+"$python" -m build --sdist --no-isolation --outdir "$work/dist" "$root" > "$work/sdist.log" 2>&1 ||
+  { say "building the sdist failed:"; tail -n 30 "$work/sdist.log" >&2; exit 1; }
+sdist=$(find "$work/dist" -maxdepth 1 -name '*.tar.gz')
+mkdir "$work/source"
+tar -C "$work/source" -xzf "$sdist"
+source=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d)
+cp "$sdist" "$outdir/"
+say "$(basename "$sdist")"
+
+for target in $targets; do
+  arch=${target%%-*}
+  # What the build says of the platform, for auditwheel to read: the
+  # processor, and musllinux_* for a musl build (any version: auditwheel
+  # takes only the C library from it).
+  case $target in
+    *-linux-gnu*) placeholder=linux-$arch ;;
+    *-linux-musl) placeholder=musllinux_1_1_$arch ;;
+    *) say "unknown target $target"; exit 2 ;;
+  esac
+  mkdir -p "$work/wheel/$target"
+  _PYTHON_HOST_PLATFORM=$placeholder "$python" -m build --wheel --no-isolation --outdir "$work/wheel/$target" \
+    -Cbuild-dir="$work/build/$target" \
+    -Ccmake.define.CMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/zig.cmake" \
+    -Ccmake.define.ONRAMP_ZIG_TARGET="$target" -Ccmake.define.ONRAMP_ZIG="$zig" \
+    "$source" > "$work/$target.log" 2>&1 ||
+    { say "building the wheel for $target failed:"; tail -n 40 "$work/$target.log" >&2; exit 1; }
+  built=$(find "$work/wheel/$target" -name '*.whl')
+
+  "$tools/auditwheel" show --json "$built" > "$work/$target.json" 2> "$work/$target.auditwheel.log" ||
+    { say "auditwheel show failed on $(basename "$built"):"; cat "$work/$target.auditwheel.log" >&2; exit 1; }
+  tag=$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["overall_tag"])' "$work/$target.json")
+  case $tag in
+    manylinux_*_"$arch" | musllinux_*_"$arch") ;;
+    *)
+      say "auditwheel finds $(basename "$built") fit for no Linux but its own ($tag):"
+      "$tools/auditwheel" show "$built" >&2 || true
+      exit 1
+      ;;
+  esac
+  "$python" -m wheel tags --remove --platform-tag "$tag" "$built" > /dev/null
+  # wheel tags writes the retagged wheel beside the old one and removes that.
+  wheel=$(find "$work/wheel/$target" -name "*-$tag.whl")
+  [ -n "$wheel" ] || { say "wheel tags left no *-$tag.whl for $target"; exit 1; }
+  cp "$wheel" "$outdir/"
+  say "$(basename "$wheel") (auditwheel show: $tag)"
+done
