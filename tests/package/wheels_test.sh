@@ -70,9 +70,9 @@ with zipfile.ZipFile(wheel) as archive:
     print("machine", {62: "x86_64", 183: "aarch64"}.get(int.from_bytes(binary[18:20], "little"), "other"))
 print("auditwheel", json.load(open(show))["overall_tag"])
 PYTHON
-  grep -qx "wheel py3-none-$tag" "$work/tags" || fail "$name: its WHEEL file says $(grep '^wheel' "$work/tags")"
-  grep -qx "auditwheel $tag" "$work/tags" || fail "$name: auditwheel show says $(grep '^auditwheel' "$work/tags")"
-  grep -qx "machine $arch" "$work/tags" || fail "$name: its binary is for $(grep '^machine' "$work/tags")"
+  grep -qx "wheel py3-none-$tag" "$work/tags" || fail "$name: its WHEEL file says $(sed -n 's/^wheel //p' "$work/tags")"
+  grep -qx "auditwheel $tag" "$work/tags" || fail "$name: auditwheel show says $(sed -n 's/^auditwheel //p' "$work/tags")"
+  grep -qx "machine $arch" "$work/tags" || fail "$name: its binary is for $(sed -n 's/^machine //p' "$work/tags")"
 
   # Installed by pip; each x86_64 one runs natively, each aarch64 one under qemu.
   rm -rf "$work/install"
