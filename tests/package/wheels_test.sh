@@ -27,6 +27,10 @@ sh "$work/source/scripts/build-wheels.sh" "$work/dist" > "$work/build.log" 2>&1 
 [ "$status" -eq 0 ] || fail "scripts/build-wheels.sh failed: $(tail -n 40 "$work/build.log")"
 tools=$(sh "$source_dir/scripts/python-tools.sh" "$source_dir/scripts/wheel-tools.txt")
 [ -f "$work/dist/ruff_onramp-$version.tar.gz" ] || fail "no sdist of version $version among: $(ls "$work/dist")"
+for file in LICENSE licenses/NOTICE; do
+  tar -tzf "$work/dist/ruff_onramp-$version.tar.gz" "ruff_onramp-$version/$file" > /dev/null 2>&1 ||
+    fail "the sdist carries no $file"
+done
 
 # The example project, and a stand-in ruff that reports problems of several families there.
 example=$work/source/examples/legacy-app
@@ -68,11 +72,15 @@ with zipfile.ZipFile(wheel) as archive:
     print("wheel", " ".join(line.split(": ", 1)[1] for line in fields if line.startswith("Tag: ")))
     binary = archive.read(f"ruff_onramp-{version}.data/scripts/ruff-onramp")
     print("machine", {62: "x86_64", 183: "aarch64"}.get(int.from_bytes(binary[18:20], "little"), "other"))
+    names = archive.namelist()
+    licenses = [f"ruff_onramp-{version}.dist-info/licenses/{name}" for name in ("LICENSE", "licenses/NOTICE")]
+    print("licenses", "yes" if all(name in names for name in licenses) else "missing")
 print("auditwheel", json.load(open(show))["overall_tag"])
 PYTHON
   grep -qx "wheel py3-none-$tag" "$work/tags" || fail "$name: its WHEEL file says $(sed -n 's/^wheel //p' "$work/tags")"
   grep -qx "auditwheel $tag" "$work/tags" || fail "$name: auditwheel show says $(sed -n 's/^auditwheel //p' "$work/tags")"
   grep -qx "machine $arch" "$work/tags" || fail "$name: its binary is for $(sed -n 's/^machine //p' "$work/tags")"
+  grep -qx "licenses yes" "$work/tags" || fail "$name: carries no LICENSE and licenses/NOTICE"
 
   # Installed by pip; each x86_64 one runs natively, each aarch64 one under qemu.
   rm -rf "$work/install"
