@@ -112,7 +112,7 @@ stdlib_bench() {
   mkdir -p "$results" "$data/probe"
 
   ruff_bin=$("$root/scripts/native-ruff.sh" --bin "$version") || {
-    "$root/scripts/native-ruff.sh"
+    "$root/scripts/native-ruff.sh" "$version"
     ruff_bin=$("$root/scripts/native-ruff.sh" --bin "$version") || {
       echo "native ruff $version is not installed and could not be (scripts/native-ruff.sh)" >&2
       exit 1

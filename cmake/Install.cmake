@@ -48,26 +48,28 @@ file(REMOVE ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.new)
 onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1 ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz)
 
 # The Debian changelog of this native package: one entry, for
-# project(VERSION). Its date is that of SOURCE_DATE_EPOCH when set, else of
-# the commit the sources are at, else now (string(TIMESTAMP) reads
-# SOURCE_DATE_EPOCH itself), so that rebuilding a commit gives the same file.
-set(onramp_date_epoch_set_here OFF)
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+# project(VERSION). Its date is SOURCE_DATE_EPOCH when set, else the time of
+# the commit the sources are at, else now; that time is also written to
+# doc/source-date-epoch, from which scripts/build-deb.sh takes every time stamp
+# of the package, so that rebuilding a commit gives the same bytes.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ONRAMP_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
   find_package(Git QUIET)
   if(Git_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE onramp_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET RESULT_VARIABLE onramp_git_status)
-    if(onramp_git_status EQUAL 0 AND onramp_commit_time MATCHES "^[0-9]+$")
-      set(ENV{SOURCE_DATE_EPOCH} ${onramp_commit_time})
-      set(onramp_date_epoch_set_here ON)
-    endif()
+                    OUTPUT_VARIABLE ONRAMP_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT ONRAMP_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    string(TIMESTAMP ONRAMP_SOURCE_DATE_EPOCH "%s" UTC)
   endif()
 endif()
+# string(TIMESTAMP) reads the time from the environment's SOURCE_DATE_EPOCH.
+set(onramp_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${ONRAMP_SOURCE_DATE_EPOCH})
 string(TIMESTAMP ONRAMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-if(onramp_date_epoch_set_here)
-  unset(ENV{SOURCE_DATE_EPOCH})
-endif()
+set(ENV{SOURCE_DATE_EPOCH} "${onramp_saved_epoch}")
+file(CONFIGURE OUTPUT ${ONRAMP_DOC_BUILD_DIR}/source-date-epoch CONTENT "${ONRAMP_SOURCE_DATE_EPOCH}\n")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
 # The control file's fixed fields; scripts/build-deb.sh adds what the binary
 # tells. The home page is the one of the Python package's metadata.

@@ -9,16 +9,15 @@
 # dpkg-shlibdeps: the binary links Boost.JSON and the C++ runtime statically,
 # so that is the C library alone) and Static-Built-Using (the Debian source
 # packages of what it links in statically). The same build gives the same
-# bytes: every time stamp is SOURCE_DATE_EPOCH, by default the time of the
-# source tree's last commit. Needs dpkg-dev.
+# bytes: every time stamp is the SOURCE_DATE_EPOCH the build was configured
+# with (by default the time of the source tree's last commit). Needs dpkg-dev.
 set -eu
 build=$(cd "${1:?usage: build-deb.sh BUILD_DIR OUTDIR}" && pwd)
 outdir=${2:?usage: build-deb.sh BUILD_DIR OUTDIR}
-root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=$(date +%s)
-fi
+# The time the build was configured with (cmake/Install.cmake), which also dates the changelog.
+SOURCE_DATE_EPOCH=$(cat "$build/doc/source-date-epoch") ||
+  { echo "build-deb: $build is not a configured build of ruff-onramp" >&2; exit 1; }
 export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-deb-XXXXXX")

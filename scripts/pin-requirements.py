@@ -24,18 +24,22 @@ def normalized(name: str) -> str:
     return re.sub(r"[-_.]+", "-", name).lower()
 
 
+def release_of(filename: str) -> tuple[str, str] | None:
+    """(normalized name, version) of a wheel or sdist file name, None for other files."""
+    if filename.endswith(".whl"):
+        name, version = filename[: -len(".whl")].split("-")[:2]
+    elif filename.endswith(".tar.gz") and "-" in filename:
+        name, version = filename[: -len(".tar.gz")].rsplit("-", 1)
+    else:
+        return None
+    return normalized(name), version
+
+
 def hashes(name: str, version: str) -> list[str]:
     request = urllib.request.Request(INDEX + normalized(name) + "/", headers={"Accept": "application/vnd.pypi.simple.v1+json"})
     with urllib.request.urlopen(request, timeout=60) as response:
         files = json.load(response)["files"]
-    stem = re.sub(r"[-_.]+", "_", name).lower()
-    wanted = [
-        f["hashes"]["sha256"]
-        for f in files
-        if re.sub(r"[-_.]+", "_", f["filename"].lower()).startswith(f"{stem}_{version.replace('.', '_')}_")
-        or f["filename"].lower().startswith(f"{stem}-{version}-")
-        or f["filename"].lower() in (f"{stem}-{version}.tar.gz", f"{normalized(name)}-{version}.tar.gz")
-    ]
+    wanted = [f["hashes"]["sha256"] for f in files if release_of(f["filename"]) == (normalized(name), version)]
     return sorted(set(wanted))
 
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The real install, both ways, from a built tree: `cmake --install` into a
 # temporary prefix, and the Debian package built by scripts/build-deb.sh (and
-# from two fresh build trees, to the same bytes), checked by lintian and unpacked with
+# from a fresh build tree, to the same bytes), checked by lintian and unpacked with
 # dpkg-deb into a temporary root. Each installed binary
 # must need only glibc's libraries, and runs in a project folder with a
 # stand-in ruff on PATH and must print the expected fragment.
@@ -46,16 +46,15 @@ check_runs "$work/prefix/bin/ruff-onramp"
 deb=$(sh "$source_dir/scripts/build-deb.sh" "$build" "$work/package" 2> "$work/deb.log") ||
   fail "build-deb.sh: $(cat "$work/deb.log")"
 [ -f "$deb" ] || fail "build-deb.sh made no $deb"
-# Reproducible: two fresh build trees of the same sources package to the same bytes.
-for tree in build2 build3; do
-  cmake -S "$source_dir" -B "$work/$tree" -DCMAKE_BUILD_TYPE=Release > "$work/$tree.log" 2>&1 &&
-    cmake --build "$work/$tree" --target ruff-onramp >> "$work/$tree.log" 2>&1 ||
-    fail "the build in $tree failed: $(tail -n 20 "$work/$tree.log")"
-  sh "$source_dir/scripts/build-deb.sh" "$work/$tree" "$work/package-$tree" > /dev/null 2> "$work/deb.log" ||
-    fail "build-deb.sh of $tree: $(cat "$work/deb.log")"
-done
-cmp -s "$work/package-build2/$(basename "$deb")" "$work/package-build3/$(basename "$deb")" ||
-  fail "two builds of the same sources give different packages: $(cmp "$work"/package-build[23]/*.deb)"
+# Reproducible: a fresh build tree of the same sources, configured with the same
+# SOURCE_DATE_EPOCH, packages to the same bytes.
+SOURCE_DATE_EPOCH=$(cat "$build/doc/source-date-epoch") cmake -S "$source_dir" -B "$work/build2" \
+  -DCMAKE_BUILD_TYPE=Release > "$work/build2.log" 2>&1 &&
+  cmake --build "$work/build2" --target ruff-onramp >> "$work/build2.log" 2>&1 ||
+  fail "the second build failed: $(tail -n 20 "$work/build2.log")"
+deb2=$(sh "$source_dir/scripts/build-deb.sh" "$work/build2" "$work/package2" 2> "$work/deb.log") ||
+  fail "build-deb.sh of the second build: $(cat "$work/deb.log")"
+cmp -s "$deb" "$deb2" || fail "two builds of the same sources give different packages: $(cmp "$deb" "$deb2")"
 for field in Homepage Static-Built-Using; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field field"
 done

@@ -94,11 +94,12 @@ for channel in pipx uv_tool uvx pip_sdist; do
   # environment. The build caches of pipx and uv are theirs to keep, but for uvx, whose cache is
   # all it installs: after uv cache clean, nothing of it may be left there either. (pipx keeps an
   # empty lock file per environment name.)
-  caches="$home/uv-cache $home/cache"
-  [ "$channel" = uvx ] && caches=""
-  # shellcheck disable=SC2046 # the prune clauses are meant to split into words
-  left=$(find "$home" $(for cache in $caches; do printf ' -path %s -prune -o' "$cache"; done) \
-    -name '*ruff*onramp*' ! -name '.ruff-onramp.lock' -print 2> /dev/null | head -n 5)
+  if [ "$channel" = uvx ]; then
+    left=$(find "$home" -name '*ruff*onramp*' -print 2> /dev/null | head -n 5)
+  else
+    left=$(find "$home" \( -path "$home/uv-cache" -o -path "$home/cache" \) -prune -o \
+      -name '*ruff*onramp*' ! -name '.ruff-onramp.lock' -print 2> /dev/null | head -n 5)
+  fi
   [ -z "$left" ] || fail "$channel: the uninstall left $left"
   echo "$channel: installs, runs and uninstalls"
 done

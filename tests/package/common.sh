@@ -73,11 +73,3 @@ check_runs() {
   cmp -s "$work/out" "$work/expected-fragment" || fail "$1 printed: $(cat "$work/out")"
   grep -q "^This project has 1 problems" "$work/err" || fail "$1 summarised: $(cat "$work/err")"
 }
-
-# The wheel tag of a binary for this machine's glibc and processor, found without Python.
-expected_wheel_tag() {
-  glibc=$(getconf GNU_LIBC_VERSION) || fail "getconf GNU_LIBC_VERSION failed"
-  major_minor=$(echo "$glibc" | sed -n 's/^glibc \([0-9]*\)\.\([0-9]*\).*/\1_\2/p')
-  [ -n "$major_minor" ] || fail "cannot read the glibc version from '$glibc'"
-  echo "py3-none-manylinux_${major_minor}_$(uname -m)"
-}
