@@ -1,7 +1,8 @@
 #!/bin/sh
 # Native ruff for the tests: one virtual environment per pinned release (the
 # files tests/native-ruff/ruff-VERSION.txt, with the hashes of its wheels),
-# kept in a cache folder outside the source tree and installed only when missing.
+# kept in a cache folder outside the source tree and installed only when missing
+# (scripts/python-tools.sh does the installing).
 #
 #   scripts/native-ruff.sh               install every pinned release not yet there
 #   scripts/native-ruff.sh VERSION...    install those pinned releases, if not yet there
@@ -26,8 +27,15 @@ pins() {
   done | sort -V
 }
 
-installed() {
-  [ -x "$cache/$1/bin/ruff" ] && [ "$("$cache/$1/bin/ruff" --version 2>/dev/null)" = "ruff $1" ]
+# The environment of a release: scripts/python-tools.sh, with this cache.
+tools() {
+  ONRAMP_TOOLS_DIR=$cache PYTHON=$python sh "$root/scripts/python-tools.sh" "$@"
+}
+
+# The bin folder of an installed release whose ruff reports that version.
+installed_bin() {
+  bin=$(tools --installed "$pins_dir/ruff-$1.txt") && [ "$("$bin/ruff" --version 2>/dev/null)" = "ruff $1" ] &&
+    echo "$bin"
 }
 
 case "${1:-}" in
@@ -37,8 +45,7 @@ case "${1:-}" in
     ;;
   --bin)
     version=${2:?usage: native-ruff.sh --bin VERSION}
-    installed "$version" || exit 1
-    echo "$cache/$version/bin"
+    installed_bin "$version" || exit 1
     exit 0
     ;;
   -*)
@@ -54,31 +61,23 @@ for version in $wanted; do
     echo "native ruff: $version is not pinned (tests/native-ruff/ruff-$version.txt; scripts/pin-native-ruff.py adds it)" >&2
     exit 2
   fi
-  installed "$version" || missing="$missing $version"
+  installed_bin "$version" > /dev/null || missing="$missing $version"
 done
 [ -z "$missing" ] && exit 0
 
-# The index pip would use; reaching it tells an offline machine from a failed install.
-index="${PIP_INDEX_URL:-$("$python" -m pip config get global.index-url 2>/dev/null || echo https://pypi.org/simple)}"
-if ! "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1].rstrip("/") + "/ruff/", timeout=30)' "$index" 2>/dev/null; then
-  if [ "${CI:-}" = true ]; then
-    echo "native ruff: the package index $index cannot be reached, so ruff$missing cannot be installed" >&2
-    exit 1
-  fi
-  echo "native ruff: the package index $index cannot be reached, so ruff$missing is not installed" >&2
-  exit 0
-fi
-
-mkdir -p "$cache"
 for version in $missing; do
-  echo "native ruff: installing ruff $version into $cache/$version" >&2
-  rm -rf "$cache/$version" "$cache/$version.partial"
-  "$python" -m venv "$cache/$version.partial"
-  "$cache/$version.partial/bin/python" -m pip install --quiet --require-hashes --only-binary :all: --no-deps \
-    -r "$pins_dir/ruff-$version.txt"
-  mv "$cache/$version.partial" "$cache/$version"
-  installed "$version" || {
-    echo "native ruff: $cache/$version/bin/ruff does not report version $version" >&2
+  status=0
+  tools "$pins_dir/ruff-$version.txt" > /dev/null || status=$?
+  if [ "$status" -eq 75 ]; then
+    if [ "${CI:-}" = true ]; then
+      echo "native ruff: the package index cannot be reached, so ruff$missing cannot be installed" >&2
+      exit 1
+    fi
+    echo "native ruff: the package index cannot be reached, so ruff$missing is not installed" >&2
+    exit 0
+  fi
+  [ "$status" -eq 0 ] && installed_bin "$version" > /dev/null || {
+    echo "native ruff: installing ruff $version failed, or its ruff does not report that version" >&2
     exit 1
   }
 done

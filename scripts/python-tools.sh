@@ -5,6 +5,7 @@
 # there yet; prints the environment's bin folder.
 #
 #   scripts/python-tools.sh REQUIREMENTS.txt
+#   scripts/python-tools.sh --installed REQUIREMENTS.txt   # only when already there
 #
 # The cache is $ONRAMP_TOOLS_DIR, by default
 # ${XDG_CACHE_HOME:-~/.cache}/ruff-onramp/tools; each environment is named for
@@ -12,7 +13,13 @@
 # status 75 when the package index cannot be reached (nothing installed), 1
 # when the install fails.
 set -eu
-requirements=${1:?usage: python-tools.sh REQUIREMENTS.txt}
+# --installed: print the bin folder when the environment is there, else exit 1; install nothing.
+only_installed=false
+if [ "${1:-}" = --installed ]; then
+  only_installed=true
+  shift
+fi
+requirements=${1:?usage: python-tools.sh [--installed] REQUIREMENTS.txt}
 [ -f "$requirements" ] || { echo "python-tools: no file $requirements" >&2; exit 2; }
 cache="${ONRAMP_TOOLS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ruff-onramp/tools}"
 python="${PYTHON:-python3}"
@@ -20,6 +27,7 @@ python="${PYTHON:-python3}"
 name=$(basename "$requirements" .txt)-$(sha256sum "$requirements" | cut -c1-12)
 venv=$cache/$name
 if [ ! -f "$venv/.complete" ]; then
+  "$only_installed" && exit 1
   index="${PIP_INDEX_URL:-$("$python" -m pip config get global.index-url 2>/dev/null || echo https://pypi.org/simple)}"
   if ! "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1].rstrip("/") + "/pip/", timeout=30)' "$index" 2>/dev/null; then
     echo "python-tools: the package index $index cannot be reached, so $(basename "$requirements") is not installed" >&2
