@@ -38,6 +38,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import catalogue as build_catalogue  # noqa: E402  (tests/catalogue.py, found through the path above)
 import native_ruff  # noqa: E402
+from ruff_runs import Failure  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 ENGINE_README = ROOT / "tools" / "ruff-engine" / "README.md"
@@ -74,10 +75,6 @@ ALLOWED_CHECKS = {
     "fewer": lambda native, engine: engine <= native,
     "more": lambda native, engine: engine >= native,
 }
-
-
-class Failure(Exception):
-    """A check that did not hold."""
 
 
 def clean_env(tmp: Path) -> dict[str, str]:
@@ -199,7 +196,9 @@ def check_corpus(corpus: str, engine: Path, tmp: Path, env: dict[str, str], onra
     project = tmp / corpus
     copy_corpus(corpus, project)
 
-    stats = json.loads(run(native, [*onramp_args, "--no-cache", "--statistics", "--output-format", "json"], project, env).stdout)
+    stats_out = run(native, [*onramp_args, "--no-cache", "--statistics", "--output-format", "json"], project, env).stdout
+    # --statistics prints nothing at all, not [], when there is nothing to count.
+    stats = json.loads(stats_out) if stats_out.strip() else []
     native_counts = {entry["code"] or entry["name"]: entry["count"] for entry in stats}
     engine_found, _ = records(engine, onramp_args, project, env)
     engine_counts = collections.Counter(r["code"] or r["name"] for r in engine_found)
