@@ -6,7 +6,8 @@ C++ reader) judge each, and judges each again with an independent model:
 Python's json module made strict (NaN and Infinity refused), duplicate "code"
 members found through object_pairs_hook, and the record-shape rules (a
 top-level array; each element an object with exactly one string member
-"code", or a one-element array holding a string). The bytes are decoded with
+"code" or a null "code" beside exactly one string "name" of a rule name's
+shape, or a one-element array holding a string). The bytes are decoded with
 errors="replace" first, as the tool replaces ill-formed UTF-8 inside strings
 by U+FFFD before reading a code.
 
@@ -28,13 +29,22 @@ import tempfile
 from collections import Counter
 
 INT_MAX = 2**31 - 1
+RULE_NAME = re.compile(r"[a-z0-9-]{1,128}")
 MAX_DEPTH = 1000
 
 CODES = [
     "B006", "E501", "F401", "PLR0913", "ASYNC100", "D100", "invalid-syntax", "X100", "B+006", "RUF65536",
     "", "caf\u00e9", "\U0001f600", "B\u0030\u00306", "Invalid-Syntax",
 ]
-KEYS = ["code", "code", "code", "Code", "message", "filename", "fix", "location", "url", "cell", "noqa_row", "c\u00f6de"]
+KEYS = [
+    "code", "code", "code", "Code", "message", "filename", "fix", "location", "url", "cell", "noqa_row", "c\u00f6de",
+    "name", "name",
+]
+# Names that a record whose code is null may carry: rule names, and what is none.
+NAMES = [
+    "pytest-fixture-autouse", "invalid-syntax", "empty-percent-format-cell", "a" * 128, "a" * 129, "", "Not-A-Name",
+    "x y", "caf\u00e9", "rule_name", "e501",
+]
 STRING_PIECES = [
     "a", "B006", " ", "\"", "\\", "/", "\b", "\f", "\n", "\r", "\t", "\x01", "\x1f", "\x7f", "\u00e9", "\u20ac",
     "\U0001f600", "\ufeff", "\ufffd",
@@ -94,10 +104,16 @@ def gen_record(rng):
     members = []
     for _ in range(rng.randrange(0, 5)):
         key = rng.choice(KEYS)
-        value = json.dumps(rng.choice(CODES)).encode() if key == "code" and rng.random() < 0.9 else gen_value(rng, 2)
+        if key == "code" and rng.random() < 0.9:
+            value = json.dumps(rng.choice(CODES)).encode()
+        elif key == "name" and rng.random() < 0.8:
+            value = json.dumps(rng.choice(NAMES)).encode()
+        else:
+            value = gen_value(rng, 2)
         members.append(json.dumps(key).encode() + ws(rng) + b":" + ws(rng) + value)
     if rng.random() < 0.7:
-        members.insert(rng.randrange(0, len(members) + 1), b'"code": ' + json.dumps(rng.choice(CODES)).encode())
+        code = b"null" if rng.random() < 0.15 else json.dumps(rng.choice(CODES)).encode()
+        members.insert(rng.randrange(0, len(members) + 1), b'"code": ' + code)
     return b"{" + (b"," + ws(rng)).join(members) + b"}"
 
 
@@ -177,7 +193,8 @@ class Model:
         return depth
 
     def judge(self, data):
-        """None for a rejected output, else the list of [code bytes, count] in first-seen order."""
+        """None for a rejected output, else the list of [code bytes, count] in first-seen order, then
+        ["name:" + rule name, count] for the records whose code is null, in first-seen order."""
         text = data.decode("utf-8", errors="replace")
         try:
             value = json.loads(text, parse_constant=self._refuse, object_pairs_hook=Pairs, parse_float=self._float)
@@ -189,9 +206,20 @@ class Model:
             return None
         tally = Counter()
         order = []
+        names = Counter()
+        name_order = []
         for record in value:
             if isinstance(record, Pairs):
                 codes = [member for key, member in record if key == "code"]
+                if len(codes) == 1 and codes[0] is None:
+                    # Read by its name: exactly one string "name", of a rule name's shape.
+                    found = [member for key, member in record if key == "name" and isinstance(member, str)]
+                    if len(found) != 1 or not RULE_NAME.fullmatch(found[0]):
+                        return None
+                    if found[0] not in names:
+                        name_order.append(found[0])
+                    names[found[0]] += 1
+                    continue
                 if len(codes) != 1 or not isinstance(codes[0], str):
                     return None
                 code = codes[0]
@@ -203,7 +231,7 @@ class Model:
             if encoded not in tally:
                 order.append(encoded)
             tally[encoded] += 1
-        return [[code, tally[code]] for code in order]
+        return [[code, tally[code]] for code in order] + [["name:" + name, names[name]] for name in name_order]
 
 
 # ---------------------------------------------------------------------- run
@@ -214,7 +242,11 @@ def intake_verdicts(verdict, folder):
     for line in result.stdout.decode("utf-8", "replace").splitlines():
         name, kind, *rest = line.split("\t")
         if kind == "ok":
-            verdicts[name] = [[bytes.fromhex(field.split(" ")[0]), int(field.split(" ")[1])] for field in rest]
+            verdicts[name] = [
+                ["name:" + bytes.fromhex(field[5:].split(" ")[0]).decode() if field.startswith("name:")
+                 else bytes.fromhex(field.split(" ")[0]), int(field.split(" ")[1])]
+                for field in rest
+            ]
         else:
             verdicts[name] = "error: " + " ".join(rest)
     return verdicts

@@ -94,12 +94,16 @@ std::string verdict(const Reading& reading) {
   for (const CodeTally::Entry& entry : reading.tally.entries()) {
     text.append(" ").append(entry.code).append(" x").append(std::to_string(entry.count));
   }
+  for (const CodeTally::Entry& entry : reading.tally.rule_names()) {
+    text.append(" name ").append(entry.code).append(" x").append(std::to_string(entry.count));
+  }
   return text;
 }
 
 void require_same(const Reading& expected, const Reading& got, std::string_view output) {
   const bool same = expected.error ? got.error && expected.error->describe() == got.error->describe()
-                                   : !got.error && same_entries(expected.tally.entries(), got.tally.entries());
+                                   : !got.error && same_entries(expected.tally.entries(), got.tally.entries()) &&
+                                         same_entries(expected.tally.rule_names(), got.tally.rule_names());
   if (!same) {
     std::fprintf(stderr, "read whole: %s\nread cut:   %s\n", verdict(expected).c_str(), verdict(got).c_str());
   }
@@ -111,6 +115,8 @@ void require_same(const Reading& expected, const Reading& got, std::string_view 
   } else {
     require(same_entries(expected.tally.entries(), got.tally.entries()),
             "same codes and counts however the output is cut", output);
+    require(same_entries(expected.tally.rule_names(), got.tally.rule_names()),
+            "same rule names and counts however the output is cut", output);
   }
 }
 
@@ -149,6 +155,12 @@ void check_accepted(const Reading& reading, std::string_view output) {
     }
     records += entry.count;
   }
+  for (const CodeTally::Entry& entry : reading.tally.rule_names()) {
+    require(!entry.code.empty() && entry.code.size() <= onramp::kMostRuleNameBytes &&
+                entry.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos,
+            "a rule name has the shape of ruff's", output);
+    records += entry.count;
+  }
   // The smallest record, [""], takes four bytes and a separator.
   require(records * 5 <= output.size() + 1, "no more records than the output can hold", output);
 }
@@ -160,6 +172,14 @@ void check_findings(const CodeTally& tally, std::string_view output) {
   const auto findings = tally.finish();
   std::size_t problems = 0;
   onramp::LinterSet families;
+  std::vector<std::string> rules;
+  for (const CodeTally::Entry& entry : tally.rule_names()) {
+    if (entry.code != "invalid-syntax") {
+      problems += entry.count;
+      rules.push_back(entry.code);
+    }
+  }
+  std::sort(rules.begin(), rules.end());
   const CodeTally::Entry* unknown = nullptr;
   for (const CodeTally::Entry& entry : tally.entries()) {
     if (entry.code == "invalid-syntax") {
@@ -181,9 +201,11 @@ void check_findings(const CodeTally& tally, std::string_view output) {
   require(findings.has_value(), "findings come out when every code parses", output);
   require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
   require(findings->failing_linters == families, "the families are those of the codes", output);
+  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted", output);
 
-  const std::vector<std::string> fragment = onramp::fragment_lines(findings->failing_linters);
-  require(fragment.size() == 7 + families.size(), "one fragment line per family", output);
+  const std::vector<std::string> fragment =
+      onramp::fragment_lines(findings->failing_linters, findings->failing_rules_without_code);
+  require(fragment.size() == 7 + families.size() + rules.size(), "one fragment line per family and rule", output);
   for (const std::string& line : fragment) {
     require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
   }

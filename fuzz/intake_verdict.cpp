@@ -1,6 +1,7 @@
 // Prints the intake's verdict on each regular file of a folder, one line per
 // file in name order, for differential.py to compare with another reader:
-//   <name> TAB ok [TAB <code in hex> <count>]...   codes in first-seen order
+//   <name> TAB ok [TAB <code in hex> <count>]... [TAB name:<rule name in hex> <count>]...
+//                                       codes, then the names of null-code records, in first-seen order
 //   <name> TAB error TAB <line> TAB <column> TAB <message>
 // Codes are printed in hex because they may hold any character.
 #include <algorithm>
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
       line.append("\tok");
       for (const onramp::CodeTally::Entry& entry : tally.entries()) {
         line.append("\t").append(hex(entry.code)).append(" ").append(std::to_string(entry.count));
+      }
+      for (const onramp::CodeTally::Entry& entry : tally.rule_names()) {
+        line.append("\tname:").append(hex(entry.code)).append(" ").append(std::to_string(entry.count));
       }
     }
     line.append("\n");

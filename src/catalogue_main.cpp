@@ -1,7 +1,8 @@
 // onramp-catalogue: writes what the scripts need to know of the program as one
 // JSON object: "families", the family prefixes in catalogue order;
 // "fixed_ignores", the codes the fragment always ignores with their reasons;
-// "ruff_arguments", the arguments ruff is run with. The build runs it to write
+// "ruff_arguments", the arguments ruff is run with; "ruff_unset_environment",
+// the variables ruff is started without. The build runs it to write
 // catalogue.json, from which the tests and benchmark scripts take these
 // instead of keeping copies of them.
 //
@@ -55,6 +56,8 @@ std::string catalogue_json() {
   });
   json << ",\n  \"ruff_arguments\": ";
   write_list(json, std::span(onramp::kRuffCommand).subspan(1), [&](const std::string& word) { json << quoted(word); });
+  json << ",\n  \"ruff_unset_environment\": ";
+  write_list(json, onramp::kRuffUnsetEnvironment, [&](std::string_view name) { json << quoted(name); });
   json << "\n}\n";
   return json.str();
 }

@@ -67,7 +67,8 @@ int main() {
   const ClosedAtStart closed = reserve_standard_descriptors();
 
   const onramp::RuffFindings findings = onramp::read_ruff_findings();
-  print(STDOUT_FILENO, "stdout", onramp::fragment_lines(findings.failing_linters), closed);
+  print(STDOUT_FILENO, "stdout", onramp::fragment_lines(findings.failing_linters, findings.failing_rules_without_code),
+        closed);
   print(STDERR_FILENO, "stderr", onramp::summary_lines(findings.problem_count, findings.syntax_error_count), closed);
   return 0;
 }

@@ -22,23 +22,29 @@ static_assert(std::ranges::all_of(kFixedIgnores,
                                   [](const FixedIgnore& ignore) { return ignore.code.size() + 3 < kEntryWidth; }),
               "a fixed ignore's entry must leave a space before its \"#\"");
 
-// `  "CODE",   # comment`.
+// `  "CODE",   # comment`. An entry too wide for the column (a rule's name)
+// is followed by one space.
 std::string ignore_line(std::string_view code, std::string_view comment) {
   std::string entry = "\"";
   entry.append(code).append("\",");
-  entry.resize(kEntryWidth, ' ');
+  entry.resize(std::max(kEntryWidth, entry.size() + 1), ' ');
   return "  " + entry + "# " + std::string(comment) + "\n";
 }
 
 }  // namespace
 
-std::vector<std::string> fragment_lines(const LinterSet& failing_linters) {
+std::vector<std::string> fragment_lines(const LinterSet& failing_linters,
+                                        const std::vector<std::string>& failing_rules_without_code) {
   std::vector<std::string> lines(std::begin(kHeader), std::end(kHeader));
   for (const FixedIgnore& ignore : kFixedIgnores) {
     lines.push_back(ignore_line(ignore.code, ignore.reason));
   }
   for (const Linter linter : failing_linters.in_catalogue_order()) {
     lines.push_back(ignore_line(display_form(linter), generate_rule_url(linter)));
+  }
+  // A rule without a code is ignored by its name; its page is named for it.
+  for (const std::string& name : failing_rules_without_code) {
+    lines.push_back(ignore_line(name, std::string(RULES_PAGE_URL) + name));
   }
   lines.emplace_back("]\n");
   return lines;

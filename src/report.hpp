@@ -12,8 +12,10 @@
 namespace onramp {
 
 // The fragment: the fixed header, one ignore line per failing family in
-// catalogue order with its documentation address, and the closing "]".
-[[nodiscard]] std::vector<std::string> fragment_lines(const LinterSet& failing_linters);
+// catalogue order with its documentation address, one per failing rule that
+// has no code, by its name (in the order given), and the closing "]".
+[[nodiscard]] std::vector<std::string> fragment_lines(const LinterSet& failing_linters,
+                                                      const std::vector<std::string>& failing_rules_without_code = {});
 
 // The summary: the problem count (or that there are none) and the closing
 // line; then, when ruff reported syntax errors, a line saying that no ruleset

@@ -81,6 +81,15 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
        family_line("ASYNC", "flake8-async-async") + family_line("COM", "flake8-commas-com") +
            family_line("PLR", "refactor-plr"),
        "This project has 3 problems, which can be postponed by the above ruleset.\n"},
+      {"rules without a code, by name after the families, sorted; syntax errors under preview",
+       R"([{"code":null,"name":"pytest-fixture-autouse"},{"code":"B006"},{"code":null,"name":"invalid-syntax"},)"
+       R"({"code":null,"name":"unnecessary-regular-expression-compile"},{"code":null,"name":"shared-clock-mock"}])",
+       {},
+       b + "  \"pytest-fixture-autouse\", # https://docs.astral.sh/ruff/rules/pytest-fixture-autouse\n"
+           "  \"shared-clock-mock\", # https://docs.astral.sh/ruff/rules/shared-clock-mock\n"
+           "  \"unnecessary-regular-expression-compile\", "
+           "# https://docs.astral.sh/ruff/rules/unnecessary-regular-expression-compile\n",
+       "This project has 4 problems, which can be postponed by the above ruleset.\n"},
       {"arguments change nothing",
        "[]",
        {"--help", "-v", "extra"},
@@ -179,17 +188,34 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "Could not read json from ruff.: invalid type: a number, expected a string for field `code` at line 2 "
        "column 11\n"
        "ruff exited with status 0\n"},
-      {"a null code, as older ruff writes for syntax errors", R"(echo '[{"code": "E501"}, {"code": null}]')",
+      {"a null code without a name, as older ruff writes for syntax errors",
+       R"(echo '[{"code": "E501"}, {"code": null}]')",
        "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 1 column "
-       "32\n"
+       "33\n"
        "ruff exited with status 0\n"
-       "ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff 0.5.0\n"
-       "to 0.12.7 always, and ruff 0.15.18 and newer when preview is on (`preview = true`, or\n"
-       "`lint.preview = true`). Mend or exclude the files that do not parse (`ruff check` names them);\n"
-       "without preview, upgrading ruff to 0.12.8 or newer also helps (`ruff --version` tells yours).\n"
-       "Turning preview off while you run ruff-onramp (`preview = false`, and `lint.preview = false` if\n"
-       "set) works too, but the fragment then misses the families of preview rules, which ruff reports\n"
-       "once preview is back on.\n"},
+       "ruff wrote a diagnostic whose code is null and that has no rule name: ruff 0.5.0 to 0.12.7 write\n"
+       "that for every file they cannot parse. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells\n"
+       "yours), or mend or exclude the files that do not parse (`ruff check` names them).\n"},
+      {"a null code whose name is no rule's, with a control character",
+       R"(echo '[{"code": null, "name": "Bad\u0007Name"}]')",
+       "Could not read json from ruff.: the name of a diagnostic whose code is null is not a rule name at line 1 "
+       "column 40\n"
+       "ruff exited with status 0\n"
+       "ruff wrote a diagnostic whose code is null and whose name, `Bad\\x07Name`, is not the name\n"
+       "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
+       "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
+           std::string(kCommandByHand)},
+      {"a null code whose name is longer than any rule's",
+       R"(printf '[{"code": null, "name": "'; head -c 300 /dev/zero | tr '\0' a; echo '"}]')",
+       "Could not read json from ruff.: the name of a diagnostic whose code is null is not a rule name at line 1 "
+       "column 327\n"
+       "ruff exited with status 0\n"
+       "ruff wrote a diagnostic whose code is null and whose name, `" +
+           std::string(128, 'a') +
+           "...` (300 bytes), is not the name\n"
+           "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
+           "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
+           std::string(kCommandByHand)},
       {"a prefix that older ruff wrote", R"(echo '[{"code": "TCH003"}]'; exit 1)",
        "Could not parse ruff code: 'TCH003': ParseRuffCodeError\nruff exited with status 1\n"
        "`TCH003` is how ruff before 0.8.0 wrote flake8-type-checking codes (TC since):\n"

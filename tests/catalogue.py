@@ -2,7 +2,8 @@
 
 The build writes it from the program's own tables (src/catalogue_main.cpp):
 the family prefixes in catalogue order, the codes the fragment always ignores
-with their reasons, and the arguments ruff is run with. The tests take these
+with their reasons, the arguments ruff is run with and the variables of the
+environment it is started without. The tests take these
 facts from there instead of keeping copies of them.
 """
 
@@ -20,6 +21,8 @@ class Catalogue:
     # As ruff-onramp runs ruff, without the closing "--output-format json",
     # so that a test can add options of its own before its output format.
     check_arguments: tuple[str, ...]
+    # The variables of the environment ruff is started without.
+    unset_environment: tuple[str, ...]
 
     def family(self, code: str) -> str | None:
         """The rule family of a code: the longest family prefix it starts with, or None."""
@@ -35,4 +38,4 @@ def load(path: Path) -> Catalogue:
     arguments = data["ruff_arguments"]
     if not families or not all(isinstance(p, str) and p for p in families) or arguments[-2:] != ["--output-format", "json"]:
         raise ValueError(f"{path} is not the catalogue the build writes")
-    return Catalogue(tuple(families), tuple(codes), tuple(arguments[:-2]))
+    return Catalogue(tuple(families), tuple(codes), tuple(arguments[:-2]), tuple(data["ruff_unset_environment"]))

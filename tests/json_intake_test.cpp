@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ruff_reader/json_intake.hpp"
 #include "ruff_reader/ruff_findings.hpp"
@@ -77,17 +78,38 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
     std::string output;
     std::size_t count;
     LinterSet families;
+    std::vector<std::string> rules_without_code = {};
+    std::size_t syntax_errors = 0;
   };
   const Case cases[] = {
       {"empty array", "[]", 0, {}},
       {"empty array in whitespace", " \t\r\n[ \n\t\r]\r\n \t", 0, {}},
-      {"only syntax errors", R"([{"code": "invalid-syntax"}, ["invalid-syntax"]])", 0, {}},
+      {"only syntax errors", R"([{"code": "invalid-syntax"}, ["invalid-syntax"]])", 0, {}, {}, 2},
+      {"a null code named invalid-syntax is a syntax error, as ruff writes one under preview",
+       R"([{"cell": null, "code": null, "message": "x", "name": "invalid-syntax"}, {"code": "invalid-syntax"}])",
+       0,
+       {},
+       {},
+       2},
+      {"rules without a code, by name, sorted",
+       R"([{"code": null, "name": "pytest-fixture-autouse"}, {"code": "B006"},)"
+       R"( {"cell": null, "code": null, "fix": {"x": [null]}, "name": "pytest-fixture-autouse", "url": null},)"
+       R"( {"name": "empty-percent-format-cell", "code": null}, {"code": null, "name": "pytest\u002dfixture-autouse"}])",
+       5,
+       set_of({Linter::B}),
+       {"empty-percent-format-cell", "pytest-fixture-autouse"}},
+      {"a name beside a code that is a string is not read",
+       R"([{"code": "E501", "name": "Not a rule name"}, {"name": "two\nlines", "name": 1, "code": "E501"}])", 2,
+       set_of({Linter::E})},
       {"one rule twice and another once", R"([{"code":"B006"},{"code":"B006"},{"code":"B008"}])", 3,
        set_of({Linter::B})},
       {"ruff's own pretty-printed records",
        "[\n" + ruff_record("F401", true) + ",\n" + ruff_record("E501", false) + ",\n" +
            ruff_record("invalid-syntax", false) + "\n]\n",
-       2, set_of({Linter::F, Linter::E})},
+       2,
+       set_of({Linter::F, Linter::E}),
+       {},
+       1},
       {"code first, last or in between",
        R"([{"code":"D100","a":1},{"a":[1,{"code":2}],"code":"E501"},{"x":{},"code":"W605","y":null}])", 3,
        set_of({Linter::D, Linter::E, Linter::W})},
@@ -109,6 +131,8 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
       ASSERT_TRUE(findings.has_value()) << findings.error().code;
       EXPECT_EQ(findings->problem_count, c.count);
       EXPECT_EQ(findings->failing_linters, c.families);
+      EXPECT_EQ(findings->failing_rules_without_code, c.rules_without_code);
+      EXPECT_EQ(findings->syntax_error_count, c.syntax_errors);
     });
   }
 }
@@ -135,10 +159,19 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"a string at the top", R"("B006")", "invalid type: a string, expected an array of diagnostics", 1, 6},
       {"a number at the top", "42", "invalid type: a number, expected an array of diagnostics", 1, 2},
       {"unterminated array", "[\n  {\"code\": \"B006\"}", "unexpected end of output", 2, 19},
-      {"code is null", R"([{"code": null}])", "invalid type: null, expected a string for field `code`", 1, 14,
-       JsonError::Cause::NullCode},
+      // A null code is read by the record's name, so it is rejected where the record ends.
+      {"code is null and there is no name", R"([{"code": null}])",
+       "invalid type: null, expected a string for field `code`", 1, 15, JsonError::Cause::NullCode},
       {"code is null after other members", R"([{"code": "E501"}, {"message": "x", "code": null}])",
-       "invalid type: null, expected a string for field `code`", 1, 48, JsonError::Cause::NullCode},
+       "invalid type: null, expected a string for field `code`", 1, 49, JsonError::Cause::NullCode},
+      {"code and name are null", R"([{"code": null, "name": null}])",
+       "invalid type: null, expected a string for field `code`", 1, 29, JsonError::Cause::NullCode},
+      {"code is null and the name no rule's", R"([{"code": null, "name": "Foo Bar"}])",
+       "the name of a diagnostic whose code is null is not a rule name", 1, 34, JsonError::Cause::NullCodeOtherName},
+      {"code is null and the name empty", R"([{"code": null, "name": ""}])",
+       "the name of a diagnostic whose code is null is not a rule name", 1, 27, JsonError::Cause::NullCodeOtherName},
+      {"code is null and named twice", R"([{"code": null, "name": "a", "name": "a"}])",
+       "duplicate field `name` in a diagnostic whose code is null", 1, 41},
       {"a null in the array form", "[[null]]", "invalid type: null, expected a string", 1, 6},
       {"plain text", "error: x", "syntax error, unexpected 'e'", 1, 1},
       {"code is a number", R"([{"code": 6}])", "invalid type: a number, expected a string for field `code`", 1, 11},
@@ -187,6 +220,26 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       EXPECT_EQ(error->column, c.column) << error->describe();
       EXPECT_EQ(error->cause, c.cause) << error->describe();
     });
+  }
+}
+
+// A rule's name is kept only up to the longest a rule name may be; a longer
+// one is no rule's, and what the error keeps of it stays that short.
+TEST(RuffJsonIntake, ARuleNameIsBounded) {
+  const auto named = [](const std::string& name) { return R"([{"code": null, "name": ")" + name + R"("}])"; };
+  const std::string longest(kMostRuleNameBytes, 'a');
+  CodeTally tally;
+  ASSERT_FALSE(read_ruff_json(named(longest), tally).has_value());
+  EXPECT_EQ(tally.finish()->failing_rules_without_code, std::vector<std::string>{longest});
+
+  for (const std::size_t bytes : {kMostRuleNameBytes + 1, std::size_t{3} * 1024 * 1024}) {
+    SCOPED_TRACE(bytes);
+    CodeTally over;
+    const std::optional<JsonError> error = read_ruff_json(named(std::string(bytes, 'a')), over);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->cause, JsonError::Cause::NullCodeOtherName);
+    EXPECT_EQ(error->found_name, longest);
+    EXPECT_EQ(error->found_name_bytes, bytes);
   }
 }
 

@@ -35,7 +35,34 @@ echo '[{"code": "B006"}]')");
   ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
   EXPECT_EQ(findings->problem_count, 1U);
   EXPECT_EQ(read_file(dir.path() / "args"),
-            "check\n--select\nALL\n--ignore\nCOM812\n--ignore\nD203\n--ignore\nD212\n--output-format\njson\n");
+            "check\n--select\nALL\n--ignore\nCOM812\n--ignore\nD203\n--ignore\nD212\n--no-fix\n--no-fix-only\n"
+            "--output-format\njson\n");
+}
+
+// With RUFF_OUTPUT_FILE set, ruff writes its diagnostics into that file and
+// nothing onto the pipe. ruff is started without that one variable, and the
+// command the hints give for running ruff by hand says so.
+TEST(ReadRuffFindings, StartsRuffWithoutRuffOutputFile) {
+  const TempDir dir;
+  const ScopedPath path(path_with_tools(dir));
+  ::setenv("RUFF_OUTPUT_FILE", "out.json", 1);
+  ::setenv("RUFF_OUTPUT_FILE_NOT", "kept", 1);
+  dir.write_stand_in("env > " + (dir.path() / "env").string() + "\necho '[]'");
+  const bool read = collect_ruff_findings().has_value();
+  dir.write_stand_in("exit 0");
+  const auto nothing = collect_ruff_findings();
+  ::unsetenv("RUFF_OUTPUT_FILE");
+  ::unsetenv("RUFF_OUTPUT_FILE_NOT");
+
+  EXPECT_TRUE(read);
+  const std::string env = read_file(dir.path() / "env");
+  EXPECT_EQ(env.find("RUFF_OUTPUT_FILE="), std::string::npos) << env;
+  EXPECT_NE(env.find("RUFF_OUTPUT_FILE_NOT=kept\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH=" + path_with_tools(dir) + "\n"), std::string::npos) << env;
+  ASSERT_FALSE(nothing.has_value());
+  EXPECT_EQ(nothing.error().notes.back(),
+            "    env -u RUFF_OUTPUT_FILE ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 "
+            "--no-fix --no-fix-only --output-format json");
 }
 
 // Descriptors the test process itself inherited without close-on-exec; the

@@ -35,14 +35,26 @@ def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
 
 
 def is_syntax_error(code: str | None, name: str | None = None) -> bool:
-    """Syntax errors have the code ``invalid-syntax``, or null with that name (statistics, preview, 0.5 to 0.12.7)."""
-    return code is None or code == "invalid-syntax" or name == "invalid-syntax"
+    """Syntax errors have the code ``invalid-syntax``, or null with that name (statistics, preview) or none (0.5 to 0.12.7)."""
+    return code == "invalid-syntax" or (code is None and name in (None, "invalid-syntax"))
+
+
+def is_rule_name(entry: str) -> bool:
+    """Whether a key of ruff_counts is the name of a rule that has no code (``pytest-fixture-autouse``)."""
+    return entry == entry.lower()
+
+
+def ignore_entries(counts: collections.Counter, catalogue: build_catalogue.Catalogue) -> set[str]:
+    """What the fragment must ignore for these counts: the family of each code, and each codeless rule by name."""
+    return {entry if is_rule_name(entry) else family(entry, catalogue) for entry in counts}
 
 
 def ruff_counts(
     project: Path, env: dict[str, str], args: list[str], statistics: bool, check_status: bool = False
 ) -> tuple[collections.Counter, int]:
     """Per-code counts ruff itself reports in ``project``, syntax errors left out, and their number.
+
+    A rule that has no code (ruff writes its code as null) is counted by its name.
 
     With ``statistics``, from ruff's ``--statistics --output-format json``; else by counting its
     JSON records. With ``check_status``, ruff's exit status must be 1 exactly when it found something.
@@ -63,7 +75,7 @@ def ruff_counts(
         if is_syntax_error(record["code"], record.get("name")):
             syntax_errors += number
         else:
-            counts[record["code"]] += number
+            counts[record["code"] if record["code"] is not None else record["name"]] += number
     if check_status and res.returncode != (1 if records else 0):
         raise Failure(f"`{' '.join(cmd)}` exited {res.returncode} with {len(records)} records")
     return counts, syntax_errors

@@ -36,7 +36,8 @@ inline constexpr std::string_view kEmptyOutput =
     "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n";
 // ruff's command line, as the hints show it for running ruff by hand.
 inline constexpr std::string_view kCommandByHand =
-    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --output-format json\n";
+    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --no-fix --no-fix-only --output-format "
+    "json\n";
 // The hint when ruff printed nothing at all, on either stream, and exited.
 inline const std::string kRunByHand =
     "ruff printed nothing at all. To see what it does, run it here by hand:\n" + std::string(kCommandByHand);

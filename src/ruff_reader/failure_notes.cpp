@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "../linter.hpp"
+#include "ruff_findings.hpp"
 
 namespace onramp {
 namespace {
@@ -17,11 +18,11 @@ constexpr std::size_t kMostMessageLines = 20;
 // releases in the README, tested by tests/e2e/ruff_versions.py).
 // The oldest release whose output ruff-onramp reads correctly on every project.
 constexpr std::string_view kOldestReadRelease = "0.12.8";
-// The releases that write a null code for every file they cannot parse.
+// The releases that write a null code, and no rule name, for every file they
+// cannot parse. (From 0.15.18 on, preview writes a null code too, with the
+// name "invalid-syntax", which is read.)
 constexpr std::string_view kNullCodesFrom = "0.5.0";
 constexpr std::string_view kNullCodesUntil = "0.12.7";
-// From this release on, they do it again when preview is on.
-constexpr std::string_view kPreviewNullCodesFrom = "0.15.18";
 
 // Family prefixes that older releases wrote, and what they write now.
 struct RenamedPrefix {
@@ -91,24 +92,25 @@ std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& s
   return notes;
 }
 
-std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_status, bool ruff_wrote_stderr,
-                                            const std::vector<std::string>& command) {
-  std::string by_hand;
-  for (const std::string& word : command) {
-    by_hand.append(by_hand.empty() ? "" : " ").append(word);
+std::vector<std::string> json_failure_hints(const JsonError& error, int wait_status, bool ruff_wrote_stderr,
+                                            std::string_view command_by_hand) {
+  const std::string by_hand = std::string(kIndent) + std::string(command_by_hand);
+  if (error.cause == JsonError::Cause::NullCode) {
+    return {"ruff wrote a diagnostic whose code is null and that has no rule name: ruff " +
+                std::string(kNullCodesFrom) + " to " + std::string(kNullCodesUntil) + " write",
+            "that for every file they cannot parse. Upgrade ruff to " + std::string(kOldestReadRelease) +
+                " or newer (`ruff --version` tells",
+            "yours), or mend or exclude the files that do not parse (`ruff check` names them)."};
   }
-  by_hand.insert(0, kIndent);
-  if (cause == JsonError::Cause::NullCode) {
-    return {"ruff wrote a diagnostic whose code is null, which it does for a file it cannot parse: ruff " +
-                std::string(kNullCodesFrom),
-            "to " + std::string(kNullCodesUntil) + " always, and ruff " + std::string(kPreviewNullCodesFrom) +
-                " and newer when preview is on (`preview = true`, or",
-            "`lint.preview = true`). Mend or exclude the files that do not parse (`ruff check` names them);",
-            "without preview, upgrading ruff to " + std::string(kOldestReadRelease) +
-                " or newer also helps (`ruff --version` tells yours).",
-            "Turning preview off while you run ruff-onramp (`preview = false`, and `lint.preview = false` if",
-            "set) works too, but the fragment then misses the families of preview rules, which ruff reports",
-            "once preview is back on."};
+  if (error.cause == JsonError::Cause::NullCodeOtherName) {
+    std::string name = "`" + printable_line(error.found_name) + "`";
+    if (error.found_name_bytes > error.found_name.size()) {
+      name.insert(name.size() - 1, "...").append(" (" + std::to_string(error.found_name_bytes) + " bytes)");
+    }
+    return {"ruff wrote a diagnostic whose code is null and whose name, " + name + ", is not the name",
+            "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostRuleNameBytes) +
+                " bytes). No ruff release is known to write",
+            "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
   }
   if (WIFSIGNALED(wait_status)) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
@@ -122,7 +124,7 @@ std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_sta
     }
     return hints;
   }
-  if (cause == JsonError::Cause::EmptyOutput) {
+  if (error.cause == JsonError::Cause::EmptyOutput) {
     if (ruff_wrote_stderr) {
       return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
               "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +

@@ -22,11 +22,10 @@ namespace onramp {
 
 // A hint for a JSON failure of a known cause, or of a ruff that a signal
 // ended (`wait_status`); `ruff_wrote_stderr` tells whether the lines above
-// show a message of ruff's. `command` is the command line ruff was run with,
-// for the user to repeat by hand.
-[[nodiscard]] std::vector<std::string> json_failure_hints(JsonError::Cause cause, int wait_status,
-                                                          bool ruff_wrote_stderr,
-                                                          const std::vector<std::string>& command);
+// show a message of ruff's. `command_by_hand` is the command line ruff was
+// run with, for the user to repeat by hand.
+[[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, int wait_status,
+                                                          bool ruff_wrote_stderr, std::string_view command_by_hand);
 
 // A hint for a code that names no known rule family; `panic_message` is the
 // message of ruff's "panic" record, if it had one.

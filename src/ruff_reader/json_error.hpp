@@ -13,15 +13,20 @@ namespace onramp {
 struct JsonError {
   // The causes a user can act on, told apart from all other malformed output.
   enum class Cause : std::uint8_t {
-    Malformed,    // any other way the output is not ruff's JSON diagnostics
-    EmptyOutput,  // nothing at all on standard output
-    NullCode,     // a record whose code is null, as some ruff versions write
+    Malformed,          // any other way the output is not ruff's JSON diagnostics
+    EmptyOutput,        // nothing at all on standard output
+    NullCode,           // a record whose code is null and that has no name, as ruff 0.5 to 0.12.7 write
+    NullCodeOtherName,  // a record whose code is null and whose name is not a rule name
   };
 
   std::string message;
   std::size_t line = 0;    // 1-based
   std::size_t column = 0;  // 1-based, in bytes; one past the end for a premature end
   Cause cause = Cause::Malformed;
+  // For NullCodeOtherName: the name found, as read (at most a few dozen
+  // bytes of it), and its whole length in bytes.
+  std::string found_name{};
+  std::size_t found_name_bytes = 0;
 
   // "<message> at line L column C"
   [[nodiscard]] std::string describe() const {

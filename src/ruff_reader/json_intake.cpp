@@ -96,6 +96,8 @@ std::string describe_byte(unsigned char byte) {
 struct Failure {
   std::string message;
   JsonError::Cause cause = JsonError::Cause::Malformed;
+  std::string found_name{};
+  std::size_t found_name_bytes = 0;
 };
 
 }  // namespace
@@ -174,7 +176,7 @@ struct RuffJsonIntake::Impl {
   [[nodiscard]] Failure parser_failure(const json::error_code& ec, std::string_view chunk, std::size_t offset) const {
     const RecordHandler& handler = parser.handler();
     if (!handler.rejection().empty()) {
-      return {handler.rejection(), handler.rejection_cause()};
+      return {handler.rejection(), handler.rejection_cause(), handler.rejected_name(), handler.rejected_name_bytes()};
     }
     if (ec == json::error::incomplete) {
       if (total_bytes + chunk.size() == 0) {
@@ -289,7 +291,8 @@ struct RuffJsonIntake::Impl {
 
   void fail(std::string_view chunk, std::ptrdiff_t offset, Failure failure) {
     const auto [line, column] = position.at(chunk, offset);
-    error = JsonError{std::move(failure.message), line, column, failure.cause};
+    error = JsonError{std::move(failure.message), line, column, failure.cause, std::move(failure.found_name),
+                      failure.found_name_bytes};
   }
 
   json::basic_parser<RecordHandler> parser;

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,22 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_{};
 };
 
+// The inherited environment without the variables named in `unset`.
+std::vector<char*> environment_without(const std::vector<std::string_view>& unset) {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const bool dropped = std::ranges::any_of(unset, [&](std::string_view name) {
+      return variable.size() > name.size() && variable.starts_with(name) && variable[name.size()] == '=';
+    });
+    if (!dropped) {
+      kept.push_back(*entry);
+    }
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
+
 Expected<int, ProcessError> wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -169,7 +187,8 @@ Expected<int, ProcessError> wait_for(pid_t pid) {
 
 }  // namespace
 
-Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink) {
+Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink,
+                                         const std::vector<std::string_view>& unset) {
   auto out = open_pipe();
   if (!out) {
     return Unexpected{out.error()};
@@ -205,8 +224,10 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   }
   args.push_back(nullptr);
 
+  std::vector<char*> environment = environment_without(unset);
+
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
+  const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environment.data());
   if (spawned != 0) {
     return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawnp", OsError{spawned}}};
   }

@@ -37,10 +37,12 @@ struct ProcessError {
   OsError os_error;
 };
 
-// Starts argv[0], searched on PATH, with `argv` as its argument list and the
-// inherited environment and working directory. Every descriptor this opens is
-// closed on every path, and only the child's three standard descriptors are
-// open across the exec. Returns the wait status (as waitpid gives it).
-[[nodiscard]] Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink);
+// Starts argv[0], searched on PATH, with `argv` as its argument list, the
+// inherited working directory and the inherited environment without the
+// variables named in `unset`. Every descriptor this opens is closed on every
+// path, and only the child's three standard descriptors are open across the
+// exec. Returns the wait status (as waitpid gives it).
+[[nodiscard]] Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink,
+                                                       const std::vector<std::string_view>& unset = {});
 
 }  // namespace onramp

@@ -1,5 +1,7 @@
 #include "record_handler.hpp"
 
+#include <algorithm>
+
 #include "utf8.hpp"
 
 namespace onramp {
@@ -7,6 +9,12 @@ namespace {
 
 // The most of a panic's message that is kept.
 constexpr std::size_t kMostMessageBytes = 4096;
+
+// The shape of ruff's rule names: lowercase ASCII letters, digits and "-".
+bool is_rule_name(std::string_view name) {
+  return !name.empty() &&
+         std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
 
 bool is_ascii(std::string_view text) {
   unsigned char seen = 0;
@@ -34,23 +42,67 @@ std::string_view found_text(RecordHandler::Found found) {
 
 void RecordHandler::take_code(std::string_view part) { record_.code.append(part); }
 
-void RecordHandler::take_message(std::string_view part) {
-  panic_message_.append(part.substr(0, kMostMessageBytes - std::min(kMostMessageBytes, panic_message_.size())));
+void RecordHandler::take_other(std::string_view part) {
+  if (member_is_message_) {
+    panic_message_.append(part.substr(0, kMostMessageBytes - std::min(kMostMessageBytes, panic_message_.size())));
+    return;
+  }
+  // More than the longest rule name may have is not a rule name; one byte
+  // more than that is enough to tell.
+  const std::size_t room = kMostRuleNameBytes + 1 - std::min(kMostRuleNameBytes + 1, name_.size());
+  name_.append(part.substr(0, room));
 }
 
-void RecordHandler::end_record() {
-  depth_ = kInTop;
+void RecordHandler::end_other(std::size_t total) {
+  if (member_is_message_) {
+    member_is_message_ = false;
+    watch_message_ = false;
+    panic_seen_ = true;
+    return;
+  }
+  member_is_name_ = false;
+  name_bytes_ = total;
+  ++names_seen_;
+}
+
+bool RecordHandler::end_record(json::error_code& ec) {
   watch_message_ = false;
   if (member_is_message_) [[unlikely]] {
     // The message was not a string; nothing of it is kept.
     member_is_message_ = false;
     panic_message_.clear();
   }
+  if (code_is_null_) [[unlikely]] {
+    return end_null_code_record(ec);
+  }
+  depth_ = kInTop;
+  name_.clear();
   // Codes are ASCII; only a code that is not needs the full check.
   if (!is_ascii(record_.code) && !is_valid_utf8(record_.code)) {
     record_.code = repair_utf8(record_.code);
   }
   tally_.add(record_);
+  return true;
+}
+
+bool RecordHandler::end_null_code_record(json::error_code& ec) {
+  if (names_seen_ == 0) {
+    return reject_null_code(JsonError::Cause::NullCode, "invalid type: null, expected a string for field `code`", ec);
+  }
+  if (names_seen_ > 1) {
+    return reject_null_code(JsonError::Cause::Malformed, "duplicate field `name` in a diagnostic whose code is null",
+                            ec);
+  }
+  if (name_bytes_ > kMostRuleNameBytes || !is_rule_name(name_)) {
+    rejected_name_ = name_.substr(0, kMostRuleNameBytes);
+    rejected_name_bytes_ = name_bytes_;
+    return reject_null_code(JsonError::Cause::NullCodeOtherName,
+                            "the name of a diagnostic whose code is null is not a rule name", ec);
+  }
+  depth_ = kInTop;
+  tally_.add_rule_name(name_);
+  name_.clear();
+  return true;
 }
 
 bool RecordHandler::reject_record_value(Found found, json::error_code& ec) {
@@ -88,6 +140,12 @@ bool RecordHandler::reject_missing_code(json::error_code& ec) {
 }
 
 bool RecordHandler::reject_duplicate_code(json::error_code& ec) { return reject(ec, "duplicate field `code`"); }
+
+bool RecordHandler::reject_null_code(JsonError::Cause cause, std::string_view message, json::error_code& ec) {
+  const bool handled = reject(ec, message);
+  rejection_cause_ = cause;
+  return handled;
+}
 
 bool RecordHandler::reject_type(Found found, std::string_view expected, json::error_code& ec) {
   return reject(ec, std::string("invalid type: ").append(found_text(found)).append(", ").append(expected), found);

@@ -1,7 +1,9 @@
 // The grammar of ruff's JSON diagnostics, as the handler of Boost.JSON's push
 // parser: it follows the nesting, picks out each record's code, hands whole
 // records to a CodeTally and rejects, with a message, any shape a record
-// cannot have. It also keeps the message of the first "panic" record.
+// cannot have. A record whose code is null is read by its "name": ruff writes
+// that for a file it cannot parse under preview ("invalid-syntax") and for a
+// rule that has no code. It also keeps the message of the first "panic" record.
 #pragma once
 
 #include <algorithm>
@@ -58,6 +60,10 @@ class RecordHandler {
   // The kind of value that was rejected; none for a rejection at the end of
   // a record (a missing or duplicate code, an empty array).
   [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
+  // The name of the record that was rejected because its code is null and
+  // its name is no rule's (cut to kMostRuleNameBytes), and that name's length.
+  [[nodiscard]] const std::string& rejected_name() const { return rejected_name_; }
+  [[nodiscard]] std::size_t rejected_name_bytes() const { return rejected_name_bytes_; }
   // See RuffJsonIntake::panic_message().
   [[nodiscard]] const std::string& panic_message() const { return panic_message_; }
   // Whether the top-level array has been closed.
@@ -95,8 +101,7 @@ class RecordHandler {
       if (elements_ == 0) {
         return reject_empty_record(ec);
       }
-      end_record();
-      return true;
+      return end_record(ec);
     }
     --depth_;
     return true;
@@ -122,8 +127,7 @@ class RecordHandler {
       if (!have_code_) {
         return reject_missing_code(ec);
       }
-      end_record();
-      return true;
+      return end_record(ec);
     }
     --depth_;
     return true;
@@ -151,6 +155,11 @@ class RecordHandler {
     if (watch_message_) [[unlikely]] {
       member_is_message_ = name == kMessageKey;
     }
+    // The rule's name matters only while the code may still be null; ruff
+    // writes it after a code that is a string, so it is not compared there.
+    if (!have_code_ || code_is_null_) {
+      member_is_name_ = name == kNameKey;
+    }
     if (member_is_code_ && have_code_) {
       return reject_duplicate_code(ec);
     }
@@ -162,13 +171,13 @@ class RecordHandler {
   bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
     if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
       take_code(as_std(part));
-    } else if (member_is_message_ && depth_ == kInRecord) [[unlikely]] {
-      take_message(as_std(part));
+    } else if (depth_ == kInRecord && (member_is_message_ || member_is_name_)) [[unlikely]] {
+      take_other(as_std(part));
     }
     return true;
   }
 
-  bool on_string(json::string_view part, std::size_t /*total*/, json::error_code& ec) {
+  bool on_string(json::string_view part, std::size_t total, json::error_code& ec) {
     switch (depth_) {
       case kTop: return reject_top(Found::String, ec);
       case kInTop: return reject_element(Found::String, ec);
@@ -180,13 +189,12 @@ class RecordHandler {
           take_code(as_std(part));
           have_code_ = true;
           member_is_code_ = false;
+          member_is_name_ = false;
           ++elements_;
           watch_message_ = !panic_seen_ && record_.code == kPanicCode;
-        } else if (member_is_message_) [[unlikely]] {
-          take_message(as_std(part));
-          member_is_message_ = false;
-          watch_message_ = false;
-          panic_seen_ = true;
+        } else if (member_is_message_ || member_is_name_) [[unlikely]] {
+          take_other(as_std(part));
+          end_other(total);
         }
         return true;
       default: return true;
@@ -204,7 +212,16 @@ class RecordHandler {
     return scalar(Found::Number, ec);
   }
   bool on_bool(bool value, json::error_code& ec) { return scalar(value ? Found::True : Found::False, ec); }
-  bool on_null(json::error_code& ec) { return scalar(Found::Null, ec); }
+  bool on_null(json::error_code& ec) {
+    if (depth_ == kInRecord && member_is_code_ && record_kind_ == Record::Object) {
+      // Read by the record's name when it ends (end_record).
+      have_code_ = true;
+      code_is_null_ = true;
+      member_is_code_ = false;
+      return true;
+    }
+    return scalar(Found::Null, ec);
+  }
 
   // Comments are not enabled in the parser's options, so these never run.
   bool on_comment_part(json::string_view /*part*/, json::error_code& /*ec*/) { return true; }
@@ -221,6 +238,7 @@ class RecordHandler {
   // in the member "message".
   static constexpr std::string_view kPanicCode = "panic";
   static constexpr std::string_view kMessageKey = "message";
+  static constexpr std::string_view kNameKey = "name";
 
   enum class Record : std::uint8_t { Object, Positional };
 
@@ -230,16 +248,24 @@ class RecordHandler {
     depth_ = kInRecord;
     record_kind_ = kind;
     have_code_ = false;
+    code_is_null_ = false;
     member_is_code_ = false;
+    member_is_name_ = false;
+    names_seen_ = 0;
     elements_ = 0;
     record_.code.clear();
   }
 
   [[gnu::noinline]] void take_code(std::string_view part);
-  // Keeps at most the first 4 KiB of the message.
-  [[gnu::cold, gnu::noinline]] void take_message(std::string_view part);
-  // Hands the record to the tally, its code repaired to well-formed UTF-8.
-  [[gnu::noinline]] void end_record();
+  // A piece of the panic's message (at most the first 4 KiB are kept) or of
+  // the record's name (at most one byte more than any rule name may have).
+  [[gnu::cold, gnu::noinline]] void take_other(std::string_view part);
+  // The message or the name, of `total` bytes, has been read whole.
+  [[gnu::cold, gnu::noinline]] void end_other(std::size_t total);
+  // Hands the record to the tally, its code repaired to well-formed UTF-8;
+  // rejects a record whose code is null and whose name is missing or no rule's.
+  [[gnu::noinline]] bool end_record(json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool end_null_code_record(json::error_code& ec);
 
   // Whether a string at record level is the record's code.
   [[nodiscard]] bool takes_code() const { return record_kind_ == Record::Positional || member_is_code_; }
@@ -249,6 +275,10 @@ class RecordHandler {
   bool record_value(Found found, json::error_code& ec) {
     if (record_kind_ == Record::Positional || member_is_code_) {
       return reject_record_value(found, ec);
+    }
+    if (member_is_name_) [[unlikely]] {
+      // A name that is not a string is no name.
+      member_is_name_ = false;
     }
     return true;
   }
@@ -282,6 +312,8 @@ class RecordHandler {
   [[gnu::cold, gnu::noinline]] bool reject_empty_record(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_missing_code(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_duplicate_code(json::error_code& ec);
+  [[gnu::cold, gnu::noinline]] bool reject_null_code(JsonError::Cause cause, std::string_view message,
+                                                     json::error_code& ec);
   // "invalid type: <found>, <expected>"
   [[gnu::cold, gnu::noinline]] bool reject_type(Found found, std::string_view expected, json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, std::string_view message,
@@ -293,7 +325,12 @@ class RecordHandler {
   Record record_kind_ = Record::Object;
   RuffSparseJson record_;
   bool have_code_ = false;
+  bool code_is_null_ = false;    // the record's code is null: its name says what it is
   bool member_is_code_ = false;  // the member being read at record level is "code"
+  bool member_is_name_ = false;  // the member being read at record level is "name", and may matter
+  std::string name_;             // the last string "name" of the record, while it may matter
+  std::size_t name_bytes_ = 0;   // that name's whole length
+  std::size_t names_seen_ = 0;   // string "name" members read in the record
   std::size_t elements_ = 0;     // strings read in a positional record
   std::array<char, kMessageKey.size()> key_{};
   std::size_t key_length_ = 0;
@@ -303,6 +340,8 @@ class RecordHandler {
   std::string panic_message_;
   bool document_ended_ = false;
   std::string rejection_;
+  std::string rejected_name_;
+  std::size_t rejected_name_bytes_ = 0;
   JsonError::Cause rejection_cause_ = JsonError::Cause::Malformed;
   std::optional<Found> rejected_value_;
 };

@@ -1,5 +1,7 @@
 #include "ruff_findings.hpp"
 
+#include <algorithm>
+
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "../ruff_code.hpp"
@@ -19,6 +21,7 @@ std::vector<Linter> LinterSet::in_catalogue_order() const {
 
 struct CodeTally::Index {
   boost::unordered_flat_map<std::string, std::size_t> positions;
+  boost::unordered_flat_map<std::string, std::size_t> name_positions;
 };
 
 CodeTally::CodeTally() : index_(std::make_unique<Index>()) {}
@@ -35,10 +38,28 @@ void CodeTally::add(const RuffSparseJson& record) {
   }
 }
 
+void CodeTally::add_rule_name(std::string_view name) {
+  const auto [position, inserted] = index_->name_positions.try_emplace(std::string(name), rule_names_.size());
+  if (inserted) {
+    rule_names_.push_back(Entry{std::string(name), 1});
+  } else {
+    ++rule_names_[position->second].count;
+  }
+}
+
 Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
   RuffFindings findings;
+  for (const Entry& rule : rule_names_) {
+    if (rule.code == kSyntaxErrorName) {
+      findings.syntax_error_count += rule.count;
+      continue;
+    }
+    findings.problem_count += rule.count;
+    findings.failing_rules_without_code.push_back(rule.code);
+  }
+  std::ranges::sort(findings.failing_rules_without_code);
   for (const Entry& entry : entries_) {
-    if (entry.code == "invalid-syntax") {
+    if (entry.code == kSyntaxErrorName) {
       findings.syntax_error_count += entry.count;
       continue;
     }

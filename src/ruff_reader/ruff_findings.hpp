@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../expected.hpp"
@@ -20,6 +21,13 @@ namespace onramp {
 struct RuffSparseJson {
   std::string code;
 };
+
+// The longest rule name ruff-onramp takes from a diagnostic whose code is
+// null. ruff's longest is 53 bytes; a longer name is no rule's.
+inline constexpr std::size_t kMostRuleNameBytes = 128;
+
+// The name of the rule ruff writes, with a null code, for a file it cannot parse.
+inline constexpr std::string_view kSyntaxErrorName = "invalid-syntax";
 
 // A set of families; iteration order is catalogue order.
 class LinterSet {
@@ -39,8 +47,11 @@ class LinterSet {
 struct RuffFindings {
   std::size_t problem_count = 0;  // diagnostics other than "invalid-syntax"
   LinterSet failing_linters;
-  // The "invalid-syntax" diagnostics left out of problem_count: files ruff
-  // cannot parse, which no ruleset can ignore.
+  // The rules that have no code and reported problems, by name, sorted:
+  // ruff writes their diagnostics with a null code and the rule's name.
+  std::vector<std::string> failing_rules_without_code;
+  // The "invalid-syntax" diagnostics left out of problem_count (by code, or
+  // by name with a null code): files ruff cannot parse, which no ruleset can ignore.
   std::size_t syntax_error_count = 0;
 };
 
@@ -60,10 +71,13 @@ class CodeTally {
 
   // Counts one diagnostic; a code not seen before gets a new entry, last.
   void add(const RuffSparseJson& record);
+  // Counts one diagnostic whose code is null, by the name of its rule.
+  void add_rule_name(std::string_view name);
 
-  // Drops "invalid-syntax" (exact, case-sensitive), counts the rest and
-  // resolves each distinct code to its family. Fails with the first code, in
-  // the order ruff wrote them, that does not parse as a rule code.
+  // Drops "invalid-syntax" (exact, case-sensitive, as a code or a rule's
+  // name), counts the rest and resolves each distinct code to its family.
+  // Fails with the first code, in the order ruff wrote them, that does not
+  // parse as a rule code.
   [[nodiscard]] Expected<RuffFindings, UnknownCode> finish() const;
 
   struct Entry {
@@ -71,11 +85,14 @@ class CodeTally {
     std::size_t count;
   };
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  // The rules of null-code diagnostics by name, in first-seen order.
+  [[nodiscard]] const std::vector<Entry>& rule_names() const { return rule_names_; }
 
  private:
-  struct Index;  // each code's position in entries_ (in ruff_findings.cpp)
+  struct Index;  // each code's and each name's position in its vector (in ruff_findings.cpp)
 
   std::vector<Entry> entries_;
+  std::vector<Entry> rule_names_;
   std::unique_ptr<Index> index_;
 };
 

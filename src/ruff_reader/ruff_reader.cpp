@@ -1,5 +1,7 @@
 #include "ruff_reader.hpp"
 
+#include <cstdlib>
+
 #include "../output.hpp"
 #include "../ruff_code.hpp"
 #include "failure_notes.hpp"
@@ -38,6 +40,22 @@ ReadFailure process_failure(const ProcessError& error) {
   return failure;
 }
 
+// kRuffCommand as a user types it, to see by hand what ruff does here. A
+// variable that ruff is started without is left out of that run too.
+std::string command_by_hand() {
+  std::string line;
+  for (const std::string_view name : kRuffUnsetEnvironment) {
+    if (std::getenv(std::string(name).c_str()) != nullptr) {
+      line.append("env -u ").append(name).append(" ");
+    }
+  }
+  for (const std::string& word : kRuffCommand) {
+    line.append(word).append(" ");
+  }
+  line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
@@ -45,7 +63,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   RuffJsonIntake intake(tally);
   StreamTail stderr_tail;
   IntakeSink sink(intake, stderr_tail);
-  const Expected<int, ProcessError> ran = run_captured(kRuffCommand, sink);
+  const Expected<int, ProcessError> ran = run_captured(kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
     return Unexpected{process_failure(ran.error())};
   }
@@ -57,7 +75,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   };
   if (const std::optional<JsonError> error = intake.finish()) {
     return failure("Could not read json from ruff.", error->describe(),
-                   json_failure_hints(error->cause, ran.value(), !stderr_lines.lines.empty(), kRuffCommand));
+                   json_failure_hints(*error, ran.value(), !stderr_lines.lines.empty(), command_by_hand()));
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../expected.hpp"
@@ -16,16 +17,25 @@ namespace onramp {
 
 // The command line ruff is started with: `ruff`, looked up on PATH, with
 // every rule, minus the codes the printed ruleset always ignores, as JSON.
+// --no-fix and --no-fix-only win over `fix = true` and `fix-only = true` in
+// the project's settings, with which ruff would rewrite the project's files
+// and report only what it could not fix.
 inline const std::vector<std::string> kRuffCommand = [] {
   std::vector<std::string> command = {"ruff", "check", "--select", "ALL"};
   for (const FixedIgnore& ignore : kFixedIgnores) {
     command.emplace_back("--ignore");
     command.emplace_back(ignore.code);
   }
-  command.emplace_back("--output-format");
-  command.emplace_back("json");
+  for (const char* word : {"--no-fix", "--no-fix-only", "--output-format", "json"}) {
+    command.emplace_back(word);
+  }
   return command;
 }();
+
+// The variables of the environment ruff is started without. RUFF_OUTPUT_FILE
+// stands for --output-file: with it ruff writes its diagnostics into that
+// file, overwriting it, and nothing onto the pipe.
+inline const std::vector<std::string_view> kRuffUnsetEnvironment = {"RUFF_OUTPUT_FILE"};
 
 // Why no findings came out of a run: what was being done, what went wrong,
 // and what the user should know to mend it.

@@ -2,23 +2,32 @@
 """The merge examples (examples/merging/) hold against native ruff.
 
 Each layout folder has ``before/`` (a project's ruff settings before
-ruff-onramp) and ``after/`` (the same file with the fragment merged in), over
-the shared sources in ``examples/merging/code/``. For each layout:
+ruff-onramp: one settings file, or several in a tree) and ``after/`` (the same
+files with the fragment merged into each), laid over the shared sources in
+``examples/merging/code/``. For each layout:
 
-* ruff-onramp, run on the code with the ``before`` settings, exits 0, and the
+* ruff-onramp, run on the code with the ``before`` settings, exits 0, and every
   ``after`` file selects ALL and ignores exactly what the fragment ignores;
-* everything else in the ``after`` file is as it was ``before`` (the settings
+* everything else in each ``after`` file is as it was ``before`` (the settings
   in force, which shaped the fragment, stay);
 * those settings did shape it: without them the fragment ignores other families;
 * native ``ruff check`` accepts the ``after`` settings and reports nothing;
-* the README shows both files, verbatim.
+* with the ``after`` settings every Python file ruff checks has the same rules
+  enabled (``--show-settings``), and every rule the ``before`` settings enabled
+  there stays enabled unless the fragment ignores its family (a preview rule
+  under ``explicit-preview-rules`` is not part of ALL, so the settings must
+  keep selecting it);
+* where the layout has several settings files, merging into the top one alone
+  is not enough: some file is then checked under other rules;
+* the README shows every file, verbatim.
 
-Usage: merging_examples.py --onramp RUFF_ONRAMP
+Usage: merging_examples.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 """
 
 from __future__ import annotations
 
 import argparse
+import re
 import shutil
 import subprocess
 import sys
@@ -27,14 +36,13 @@ import tomllib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
+import native_ruff  # noqa: E402
+from ruff_runs import Failure, family, onramp_and_catalogue, run  # noqa: E402
 
 EXAMPLES = native_ruff.ROOT / "examples" / "merging"
 README = native_ruff.ROOT / "README.md"
-
-
-class Failure(Exception):
-    """A check that did not hold."""
+ENABLED_RULE = re.compile(r"^\t.* \(([A-Z]+[0-9]+)\),$")
 
 
 def lint_table(config: dict, file_name: str) -> dict:
@@ -51,68 +59,119 @@ def without_selection(config: dict, file_name: str) -> dict:
     return config
 
 
-def project(workdir: Path, name: str, settings: Path | None) -> Path:
+def settings_files(folder: Path) -> list[Path]:
+    """The settings files of a before/ or after/ folder, relative to it, the top one first."""
+    return sorted((path.relative_to(folder) for path in folder.rglob("*") if path.is_file()),
+                  key=lambda path: (len(path.parts), str(path)))
+
+
+def project(workdir: Path, name: str, *settings: tuple[Path, Path]) -> Path:
+    """A copy of the code with each (folder, relative file) of settings laid over it."""
     folder = workdir / name
     shutil.copytree(EXAMPLES / "code", folder)
-    if settings is not None:
-        for file in settings.iterdir():
-            shutil.copy(file, folder / file.name)
+    for source, relative in settings:
+        (folder / relative).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy(source / relative, folder / relative)
     return folder
 
 
 def fragment_ignores(onramp: Path, folder: Path, env: dict[str, str]) -> list[str]:
-    res = subprocess.run([str(onramp)], cwd=folder, env=env, capture_output=True, text=True, check=False)
+    res = run([str(onramp)], folder, env)
     if res.returncode != 0:
         raise Failure(f"ruff-onramp exited {res.returncode}: {res.stderr.strip()}")
     return tomllib.loads(res.stdout)["tool"]["ruff"]["lint"]["ignore"]
 
 
-def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path, readme: str) -> str:
-    (before_file,) = (layout / "before").iterdir()
-    after_file = layout / "after" / before_file.name
-    before = tomllib.loads(before_file.read_text(encoding="utf-8"))
-    after = tomllib.loads(after_file.read_text(encoding="utf-8"))
+def enabled_rules(folder: Path, env: dict[str, str]) -> dict[str, set[str]]:
+    """The codes of the rules ruff enables for each Python file it checks in the folder."""
+    listed = run(["ruff", "check", "--show-files"], folder, env)
+    files = [line for line in listed.stdout.splitlines() if line.endswith(".py")]
+    if listed.returncode != 0 or not files:
+        raise Failure(f"`ruff check --show-files` exited {listed.returncode}: {listed.stderr.strip()}")
+    enabled = {}
+    for file in files:
+        res = run(["ruff", "check", "--show-settings", file], folder, env)
+        block = res.stdout.split("linter.rules.enabled = [", 1)[-1].split("\n]", 1)[0]
+        enabled[str(Path(file).relative_to(folder))] = {
+            match.group(1) for match in map(ENABLED_RULE.match, block.splitlines()) if match
+        }
+    return enabled
 
-    ignores = fragment_ignores(onramp, project(workdir, layout.name + "-before", layout / "before"), env)
-    after_lint = lint_table(after, after_file.name)
-    if after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != ignores:
-        raise Failure(
-            f"{after_file.relative_to(EXAMPLES)} selects {after_lint.get('select')} and ignores "
-            f"{after_lint.get('ignore')}; the fragment ignores {ignores}"
-        )
-    if without_selection(after, after_file.name) != without_selection(before, before_file.name):
-        raise Failure(f"{after_file.relative_to(EXAMPLES)} changes more than lint.select and lint.ignore")
-    if fragment_ignores(onramp, project(workdir, layout.name + "-bare", None), env) == ignores:
+
+def check_rules_kept(before: dict[str, set[str]], after: dict[str, set[str]], ignores: list[str],
+                     catalogue: build_catalogue.Catalogue) -> None:
+    if len({frozenset(rules) for rules in after.values()}) != 1:
+        sizes = {file: len(rules) for file, rules in after.items()}
+        raise Failure(f"with the after settings, files are checked under different rules: {sizes} rules enabled")
+    for file, rules in before.items():
+        lost = sorted(code for code in rules - after[file] if family(code, catalogue) not in ignores)
+        if lost:
+            raise Failure(f"{file}: the after settings no longer enable {lost}, which before enabled")
+
+
+def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path, readme: str,
+                 catalogue: build_catalogue.Catalogue) -> str:
+    files = settings_files(layout / "before")
+    if settings_files(layout / "after") != files:
+        raise Failure("before/ and after/ hold different settings files")
+    before_project = project(workdir, layout.name + "-before", *((layout / "before", file) for file in files))
+    ignores = fragment_ignores(onramp, before_project, env)
+    for file in files:
+        before = tomllib.loads((layout / "before" / file).read_text(encoding="utf-8"))
+        after = tomllib.loads((layout / "after" / file).read_text(encoding="utf-8"))
+        after_lint = lint_table(after, file.name)
+        if after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != ignores:
+            raise Failure(f"after/{file} selects {after_lint.get('select')} and ignores {after_lint.get('ignore')}; "
+                          f"the fragment ignores {ignores}")
+        if without_selection(after, file.name) != without_selection(before, file.name):
+            raise Failure(f"after/{file} changes more than lint.select and lint.ignore")
+    if fragment_ignores(onramp, project(workdir, layout.name + "-bare"), env) == ignores:
         raise Failure("without the settings of before/ the fragment is the same: the example shows nothing")
 
-    folder = project(workdir, layout.name + "-after", layout / "after")
-    res = subprocess.run(["ruff", "check", "--output-format", "concise"], cwd=folder, env=env,
+    after_project = project(workdir, layout.name + "-after", *((layout / "after", file) for file in files))
+    res = subprocess.run(["ruff", "check", "--output-format", "concise"], cwd=after_project, env=env,
                          capture_output=True, text=True, check=False)
     if res.returncode != 0:
-        raise Failure(f"ruff check with {after_file.relative_to(EXAMPLES)} exited {res.returncode}:\n"
-                      f"{res.stdout}{res.stderr}")
+        raise Failure(f"ruff check with the after settings exited {res.returncode}:\n{res.stdout}{res.stderr}")
+    check_rules_kept(enabled_rules(before_project, env), enabled_rules(after_project, env), ignores, catalogue)
+    if len(files) > 1:
+        top_only = project(workdir, layout.name + "-top-only", (layout / "after", files[0]),
+                           *((layout / "before", file) for file in files[1:]))
+        try:
+            check_rules_kept({}, enabled_rules(top_only, env), ignores, catalogue)
+        except Failure:
+            pass
+        else:
+            raise Failure(f"merging into {files[0]} alone would do: the nested settings files show nothing")
 
-    for file in (before_file, after_file):
-        if file.read_text(encoding="utf-8") not in readme:
-            raise Failure(f"README.md does not show {file.relative_to(native_ruff.ROOT)} as it is")
-    return f"{layout.name:18} {len(ignores) - 3} families ignored; ruff check: clean"
+    for folder in ("before", "after"):
+        for file in files:
+            if (layout / folder / file).read_text(encoding="utf-8") not in readme:
+                raise Failure(f"README.md does not show {folder}/{file} as it is")
+    return f"{layout.name:24} {len(ignores) - len(catalogue.fixed_codes)} families ignored; ruff check: clean"
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
     args = parser.parse_args()
+    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
+    if inputs is None:
+        return 2
+    onramp, catalogue = inputs
     newest = native_ruff.newest()
-    env = native_ruff.env_with(native_ruff.require([newest])[newest])
     readme = README.read_text(encoding="utf-8")
     layouts = sorted(path for path in EXAMPLES.iterdir() if (path / "before").is_dir())
     failed = 0
     with tempfile.TemporaryDirectory(prefix="onramp-merging-") as workdir:
+        # A configuration of the user's own (~/.config/ruff) must not take part.
+        env = dict(native_ruff.env_with(native_ruff.require([newest])[newest]), XDG_CONFIG_HOME=workdir)
         for layout in layouts:
             try:
-                print(check_layout(layout, args.onramp.resolve(), env, Path(workdir), readme))
+                print(check_layout(layout, onramp, env, Path(workdir), readme, catalogue))
             except Failure as err:
-                print(f"{layout.name:18} FAILED: {err}")
+                print(f"{layout.name:24} FAILED: {err}")
                 failed += 1
     print(f"ruff {newest}: {len(layouts) - failed} layouts passed, {failed} failed")
     return 1 if failed or not layouts else 0

@@ -5,15 +5,20 @@ Each fixture is copied into a fresh folder and ruff-onramp is run there with
 one release's ``ruff`` first on PATH. TABLE says, for each release and
 fixture, what must happen:
 
-* exit 0 with exactly these families in the fragment; then the problem count of
-  the summary and the families must also equal what that release itself counts
-  (``--statistics --output-format json``), the summary's syntax-error line must
-  give the number of syntax errors ruff counts, and the round trip must hold:
-  with the fragment merged into the fixture's ``[tool.ruff]`` as
-  ``pyproject.toml``, a plain ``ruff check`` reports those syntax errors and,
-  besides them, exactly the codes the cell lists as left over;
+* exit 0 with exactly these families, and these rules without a code by name,
+  in the fragment; then the problem count of the summary and the ignored
+  entries must also equal what that release itself counts (``--statistics
+  --output-format json``), the summary's syntax-error line must give the number
+  of syntax errors ruff counts, and the round trip must hold: with the fragment
+  merged into the fixture's ``[tool.ruff]`` as ``pyproject.toml``, a plain
+  ``ruff check`` reports those syntax errors and, besides them, exactly the
+  codes the cell lists as left over; where the fragment names rules, the same
+  settings without ``preview = true`` make ruff refuse the names;
 * or exit 101 with nothing on standard output, this first line on standard
   error, and the keywords of the named hint (HINTS) further down.
+
+Either way the run leaves every file of the fixture as it was (ruff's own
+cache aside), ``fix = true`` and ``fix-only = true`` in its settings included.
 
 Every pinned release (tests/native-ruff/) must have a row, and every row a pin.
 
@@ -37,7 +42,8 @@ import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the
 import native_ruff  # noqa: E402
 from ruff_runs import (  # noqa: E402
     Failure,
-    family,
+    ignore_entries,
+    is_rule_name,
     onramp_and_catalogue,
     ruff_counts,
     run,
@@ -56,26 +62,27 @@ HINTS = {
     "needs-path": ["Expected at least one path to search for Python files", "a ruff too old", "0.12.8"],
     # ruff before 0.8.0 writes flake8-type-checking as TCH, not TC.
     "old-prefix": ["`TCH003`", "before 0.8.0", "0.12.8"],
-    # ruff 0.5.0 to 0.12.7 write a null code for every syntax error.
-    "null-code": ["code is null", "0.5.0", "to 0.12.7", "0.12.8 or newer"],
-    # ruff 0.15.18 and newer write a null code for syntax errors under preview.
-    "null-code-preview": ["code is null", "0.15.18 and newer", "`preview = true`", "Mend or exclude", "`preview = false`"],
+    # ruff 0.5.0 to 0.12.7 write a null code, and no rule name, for every syntax error.
+    "null-code": ["code is null and that has no rule name", "0.5.0 to 0.12.7", "0.12.8 or newer", "mend or exclude"],
 }
 
 # The failure's first line, without the position (" at line L column C"),
 # which moves with the fields ruff writes for each diagnostic.
 EMPTY_OUTPUT = "Could not read json from ruff.: empty output, expected an array of diagnostics"
 NULL_CODE = "Could not read json from ruff.: invalid type: null, expected a string for field `code`"
+# What ruff says of a rule's name in lint.ignore once preview is off.
+NAMES_NEED_PREVIEW = "Selecting rules by name requires preview"
 TCH_CODE = "Could not parse ruff code: 'TCH003': ParseRuffCodeError"
 POSITION = re.compile(r" at line \d+ column \d+$")
 
 
 @dataclass(frozen=True)
 class Ok:
-    """Exit 0 with these families; the round trip leaves these codes besides the syntax errors."""
+    """Exit 0 with these families and rules by name; the round trip leaves these codes besides the syntax errors."""
 
     families: tuple[str, ...]
     left: frozenset[str] = frozenset()
+    rules: tuple[str, ...] = ()
 
 
 @dataclass(frozen=True)
@@ -86,14 +93,13 @@ class Fails:
     hint: str
 
 
-def ok(*families: str, left: tuple[str, ...] = ()) -> Ok:
-    return Ok(families, frozenset(left))
+def ok(*families: str, left: tuple[str, ...] = (), rules: tuple[str, ...] = ()) -> Ok:
+    return Ok(families, frozenset(left), rules)
 
 
 NO_PATH = Fails(EMPTY_OUTPUT, "needs-path")
 TCH = Fails(TCH_CODE, "old-prefix")
 NULL = Fails(NULL_CODE, "null-code")
-NULL_PREVIEW = Fails(NULL_CODE, "null-code-preview")
 # The fixture's noqa comment for E501 is needed until the fragment ignores E;
 # then every release reports it as unused (RUF100), which the fragment cannot foresee.
 NOQA = ok("E", left=("RUF100",))
@@ -104,20 +110,30 @@ PREVIEW = ok("ANN", "FBT", "CPY", "T20", "TC", "PTH", "D", "PLW")
 # From 0.15.22 on, preview's RUF201 reports the fragment's own COM812, D203 and
 # D212 in pyproject.toml: rule codes where it wants rule names.
 PREVIEW_RUF201 = ok("ANN", "FBT", "CPY", "T20", "TC", "PTH", "D", "PLW", left=("RUF201",))
+# fix = true: ruff must report the unsorted imports, not sort them.
+FIX = ok("T20", "I", "D")
+FIX_CPY = ok("CPY", "T20", "I", "D")
+# The autouse fixture: no rule before 0.15; RUF076 in 0.15.18; from 0.17.5 on a
+# rule without a code, ignored by its name.
+CODELESS_NONE = ok("CPY")
+CODELESS_RUF = ok("CPY", "RUF")
+CODELESS = ok("CPY", rules=("pytest-fixture-autouse",), left=("RUF201",))
 
-FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax")
+FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless")
 TABLE = {
-    # release   families      syntax      noqa     preview         preview-syntax
-    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH),
+    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless
+    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH),
     # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
-    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH),
+    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE),
     # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
-    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL),
-    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL),
-    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW),
-    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        NULL_PREVIEW),
-    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, NULL_PREVIEW),
-    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, NULL_PREVIEW),
+    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE),
+    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE),
+    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE),
+    # From here, preview writes a syntax error with a null code and the name invalid-syntax.
+    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF),
+    # From 0.17.5, rules without a code: ruff names them, and takes their names in lint.ignore under preview.
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS),
 }  # fmt: skip
 
 def merged_pyproject(fragment: str, fixture: Path) -> str:
@@ -149,23 +165,29 @@ def check_ok(
     header_codes = list(catalogue.fixed_codes)
     if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[: len(header_codes)] != header_codes:
         raise Failure(f"the fragment does not select ALL and ignore {header_codes} first:\n{res.stdout}")
-    families = tuple(ignore[len(header_codes) :])
-    if families != expected.families:
-        raise Failure(f"expected families {list(expected.families)}, got {list(families)}")
+    entries = ignore[len(header_codes) :]
+    families = tuple(entry for entry in entries if not is_rule_name(entry))
+    rules = tuple(entry for entry in entries if is_rule_name(entry))
+    if families != expected.families or rules != expected.rules:
+        raise Failure(
+            f"expected families {list(expected.families)} and rules {list(expected.rules)}, "
+            f"got {list(families)} and {list(rules)}"
+        )
 
     lines = res.stderr.splitlines()
     count = summary_count(res.stderr)
     counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True)
     if count != sum(counts.values()):
         raise Failure(f"the summary counts {count} problems, ruff's statistics {sum(counts.values())}: {dict(counts)}")
-    ruff_families = {family(code, catalogue) for code in counts}
-    if set(families) != ruff_families:
-        raise Failure(f"the fragment ignores {sorted(families)}, ruff's statistics have {sorted(ruff_families)}")
+    ruff_entries = ignore_entries(counts, catalogue)
+    if set(entries) != ruff_entries:
+        raise Failure(f"the fragment ignores {sorted(entries)}, ruff's statistics have {sorted(ruff_entries)}")
     syntax_line = lines[-1] if lines and lines[-1].startswith("ruff also reported") else None
     if syntax_line != syntax_error_line(syntax_errors):
         raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
 
-    (project / "pyproject.toml").write_text(merged_pyproject(res.stdout, fixture), encoding="utf-8")
+    merged = merged_pyproject(res.stdout, fixture)
+    (project / "pyproject.toml").write_text(merged, encoding="utf-8")
     left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics=False)
     if set(left) != expected.left:
         raise Failure(
@@ -176,8 +198,23 @@ def check_ok(
         raise Failure(
             f"round trip: the summary counted {syntax_errors} syntax errors, `ruff check` reports {syntax_errors_left}"
         )
+    if rules:
+        check_names_need_preview(merged, project, env)
     leftover = f", round trip leaves {sorted(left)}" if left else ""
-    return f"exit 0, {count} problems in {len(families)} families, {syntax_errors} syntax errors{leftover}"
+    named = f" and {len(rules)} rules by name" if rules else ""
+    return f"exit 0, {count} problems in {len(families)} families{named}, {syntax_errors} syntax errors{leftover}"
+
+
+def check_names_need_preview(merged: str, project: Path, env: dict[str, str]) -> None:
+    """With preview taken out of the merged settings, ruff refuses the rule names of the fragment."""
+    without = "".join(line for line in merged.splitlines(keepends=True) if line.strip() != "preview = true")
+    (project / "pyproject.toml").write_text(without, encoding="utf-8")
+    res = run(["ruff", "check"], project, env)
+    if res.returncode != 2 or NAMES_NEED_PREVIEW not in res.stderr:
+        raise Failure(
+            f"without preview, expected ruff to refuse the rule names ({NAMES_NEED_PREVIEW!r}), "
+            f"got exit {res.returncode}: {res.stderr.strip()}"
+        )
 
 
 def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
@@ -193,6 +230,15 @@ def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
     return f"exit 101, {expected.hint}"
 
 
+def snapshot(project: Path) -> dict[str, bytes]:
+    """Every file of the project and its bytes, ruff's own cache left out."""
+    return {
+        str(path.relative_to(project)): path.read_bytes()
+        for path in sorted(project.rglob("*"))
+        if path.is_file() and ".ruff_cache" not in path.relative_to(project).parts
+    }
+
+
 def check_cell(
     release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
@@ -200,7 +246,12 @@ def check_cell(
     shutil.copytree(FIXTURES_DIR / fixture, project)
     # A configuration of the user's own (~/.config/ruff) must not take part.
     env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
+    before = snapshot(project)
     res = run([str(onramp)], project, env)
+    after = snapshot(project)
+    changed = sorted(name for name in before.keys() | after.keys() if before.get(name) != after.get(name))
+    if changed:
+        raise Failure(f"the run changed the project's files: {changed}")
     want = 0 if isinstance(expected, Ok) else 101
     if res.returncode != want:
         raise Failure(f"expected exit {want}, got {res.returncode}; standard error:\n{res.stderr}")

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""ruff-onramp leaves the project as it found it, whatever its settings or environment ask of ruff.
+
+Each case is a small project with fixable problems (unsorted and unused
+imports) and settings that tell ruff to fix them: ``fix = true`` or
+``fix-only = true`` in each settings file ruff reads (``pyproject.toml``,
+``ruff.toml``, ``.ruff.toml``), and ``RUFF_OUTPUT_FILE`` in the environment,
+which sends ruff's diagnostics into a file. With the newest pinned native
+ruff first on PATH, for each case:
+
+* ruff-onramp exits 0 and every file of the project is byte for byte as it
+  was (ruff's own ``.ruff_cache`` aside), the file RUFF_OUTPUT_FILE names
+  included, whether it existed or not;
+* the problem count of the summary and the ignored families equal ruff's own
+  ``--statistics`` for ruff-onramp's arguments (``--no-fix`` among them), run
+  without the variables ruff-onramp starts ruff without.
+
+Usage: project_untouched.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
+"""
+
+from __future__ import annotations
+
+import argparse
+import shutil
+import sys
+import tempfile
+import tomllib
+from dataclasses import dataclass, field
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+from ruff_runs import Failure, ignore_entries, onramp_and_catalogue, ruff_counts, run, summary_count  # noqa: E402
+
+# Fixable by ruff: I001 (the imports' order) and F401 (os is unused).
+SOURCE = "import sys\nimport os\n\nprint(sys.argv)\n"
+
+
+@dataclass(frozen=True)
+class Case:
+    desc: str
+    files: dict[str, str]
+    environment: dict[str, str] = field(default_factory=dict)
+
+
+CASES = [
+    Case("fix = true in pyproject.toml", {"pyproject.toml": "[tool.ruff]\nfix = true\n"}),
+    Case("fix = true beside unsafe-fixes = true",
+         {"pyproject.toml": "[tool.ruff]\nfix = true\nunsafe-fixes = true\n"}),
+    Case("fix = true in ruff.toml", {"ruff.toml": "fix = true\n"}),
+    Case("fix = true in .ruff.toml", {".ruff.toml": "fix = true\n"}),
+    Case("fix-only = true in pyproject.toml", {"pyproject.toml": "[tool.ruff]\nfix-only = true\n"}),
+    Case("fix-only = true in ruff.toml", {"ruff.toml": "fix-only = true\n"}),
+    Case("RUFF_OUTPUT_FILE names a file that is not there", {}, {"RUFF_OUTPUT_FILE": "out.json"}),
+    Case("RUFF_OUTPUT_FILE names a file of the project's", {"notes.json": "[\"keep me\"]\n"},
+         {"RUFF_OUTPUT_FILE": "notes.json"}),
+    Case("RUFF_OUTPUT_FILE and fix = true together", {"ruff.toml": "fix = true\n"},
+         {"RUFF_OUTPUT_FILE": "out.json"}),
+]
+
+
+def snapshot(project: Path) -> dict[str, bytes]:
+    """Every file of the project and its bytes, ruff's own cache left out."""
+    return {
+        str(path.relative_to(project)): path.read_bytes()
+        for path in sorted(project.rglob("*"))
+        if path.is_file() and ".ruff_cache" not in path.relative_to(project).parts
+    }
+
+
+def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], catalogue) -> str:
+    for name, text in {"app.py": SOURCE, "pkg/__init__.py": "", "pkg/tool.py": SOURCE, **case.files}.items():
+        (project / name).parent.mkdir(parents=True, exist_ok=True)
+        (project / name).write_text(text, encoding="utf-8")
+    before = snapshot(project)
+    res = run([str(onramp)], project, dict(env, **case.environment))
+    after = snapshot(project)
+    changed = sorted(name for name in before.keys() | after.keys() if before.get(name) != after.get(name))
+    if changed:
+        raise Failure(f"the run changed or made {changed}")
+    if res.returncode != 0:
+        raise Failure(f"exit {res.returncode}: {res.stderr.strip()}")
+
+    ignore = tomllib.loads(res.stdout)["tool"]["ruff"]["lint"]["ignore"][len(catalogue.fixed_codes) :]
+    ruff_env = {name: value for name, value in env.items() if name not in catalogue.unset_environment}
+    counts, _ = ruff_counts(project, ruff_env, list(catalogue.check_arguments), statistics=True)
+    if summary_count(res.stderr) != sum(counts.values()) or set(ignore) != ignore_entries(counts, catalogue):
+        raise Failure(
+            f"{summary_count(res.stderr)} problems, ignoring {ignore}; ruff's own statistics: {dict(counts)}"
+        )
+    if not {"I", "F"} <= set(ignore):
+        raise Failure(f"the fixable problems were not all reported: the fragment ignores {ignore}")
+    return f"{summary_count(res.stderr)} problems, files unchanged"
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
+    args = parser.parse_args()
+    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
+    if inputs is None:
+        return 2
+    onramp, catalogue = inputs
+    newest = native_ruff.newest()
+    # A configuration of the user's own (~/.config/ruff) must not take part.
+    workdir = Path(tempfile.mkdtemp(prefix="onramp-untouched-"))
+    env = dict(native_ruff.env_with(native_ruff.require([newest])[newest]), XDG_CONFIG_HOME=str(workdir / "config"))
+    env = {name: value for name, value in env.items() if name not in catalogue.unset_environment}
+    failed = 0
+    try:
+        for number, case in enumerate(CASES):
+            project = workdir / str(number)
+            project.mkdir()
+            try:
+                print(f"{case.desc:58} {check_case(case, project, onramp, env, catalogue)}")
+            except Failure as err:
+                print(f"{case.desc:58} FAILED: {err}")
+                failed += 1
+    finally:
+        shutil.rmtree(workdir)
+    print(f"ruff {newest}: {len(CASES) - failed} cases passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
