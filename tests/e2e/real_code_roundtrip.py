@@ -66,14 +66,14 @@ DIST_PACKAGES = Path("/usr/lib/python3/dist-packages")
 THIRD_PARTY = ["requests", "flask", "django"]
 EXAMPLE = native_ruff.ROOT / "examples" / "legacy-app"
 # Latin-1, which ruff cannot read: one E902 for the file, whatever its content.
-NOT_UTF8 = {"latin1.py": b'name = "caf\xe9"\n'}
+NOT_UTF8 = (("latin1.py", b'name = "caf\xe9"\n'),)
 
 
 class Corpus(NamedTuple):
     name: str
     src: Path | None  # None: not on this machine
     whole: bool = False  # src is the project itself, not a package copied into one
-    extra: dict[str, bytes] = {}  # files added to the copy
+    extra: tuple[tuple[str, bytes], ...] = ()  # files added to the copy: path, content
     must_report: str | None = None  # a code ruff must report, or the project checks nothing new
 
 
@@ -136,7 +136,7 @@ def check_package(
     project = workdir / name
     code = project if corpus.whole else project / name
     copy_package(corpus.src, code)
-    for rel, content in corpus.extra.items():
+    for rel, content in corpus.extra:
         (code / rel).write_bytes(content)
 
     header_codes = list(catalogue.fixed_codes)
