@@ -15,7 +15,7 @@ echo "clang-format: clean"
 find src tests fuzz bench -name '*.cpp' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "clang-tidy: clean"
 
-for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/*.sh tools/ruff-engine/setup.sh; do
+for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/*.sh; do
   sh -n "$script"
 done
 echo "shell scripts: parse"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The whole test suite, with the fuzz targets' seed corpora replayed, built
 # with -fsanitize=address,undefined -fno-sanitize-recover=all in its own
-# build folder. The end-to-end tests on ruff's rule engine (label e2e) and
-# the package test are left to the plain build.
+# build folder. The end-to-end tests on native ruff (label e2e) and the
+# package tests are left to the plain build.
 set -eu
 cd "$(dirname "$0")/.."
 

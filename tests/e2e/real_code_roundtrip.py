@@ -1,31 +1,32 @@
 #!/usr/bin/env python3
 """End-to-end check of ruff-onramp on real code: standard-library and third-party packages.
 
-Each package is copied into a fresh project directory, and with the chosen
-``ruff`` first on PATH:
+Each package is copied into a fresh project directory, and with native ruff, the
+newest pinned release, first on PATH:
 
 * ``ruff-onramp`` must exit 0, and the problem count of its summary and the rule
-  families of its fragment must equal ruff's own per-code counts: native ruff's
-  ``--statistics --output-format json`` (the bundled engine has no statistics,
-  so there its JSON records are counted), syntax errors left out;
+  families of its fragment must equal ruff's own per-code counts
+  (``--statistics --output-format json``), syntax errors left out;
 * the fragment must be TOML selecting ALL and ignoring the three fixed codes
   followed by exactly those families;
 * a copy of another package inside ``.venv/`` must change nothing, because ruff
   skips ``.venv`` by default;
 * when ruff reports syntax errors, the summary's last line gives their number
   (and no such line when there are none);
-* the round trip: with the fragment as the project's ``pyproject.toml``, a plain
-  ``ruff check`` must report nothing but those syntax errors.
+* the round trip: with the fragment as the project's ``pyproject.toml`` (added to
+  the one the project has), a plain ``ruff check`` must report nothing but those
+  syntax errors.
 
-The main leg runs native ruff, the newest pinned release (``--native``): the
-standard-library packages and copies of the third-party projects that Debian's
-``python3-*`` packages install as plain source. The engine leg
-(``--engine-bin``) runs the standard-library packages through the bundled engine.
+The projects: standard-library packages; copies of the third-party projects
+that Debian's ``python3-*`` packages install as plain source; the example
+project, examples/legacy-app, as it is; and a standard-library package with a
+file that is not UTF-8 added, which ruff reports as E902 (io-error), no syntax
+error, so it must count in family E like any other problem.
 
 Rule families, the fixed ignores and ruff's arguments come from the catalogue
 the build writes (``<build>/catalogue.json``).
 
-Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON (--native | --engine-bin DIR)
+Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 """
 
 from __future__ import annotations
@@ -40,6 +41,7 @@ import time
 import tomllib
 import warnings
 from pathlib import Path
+from typing import NamedTuple
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
@@ -62,6 +64,18 @@ VENV_PACKAGE = "json"
 # python3-flask, python3-django): plain source, whatever Python runs this.
 DIST_PACKAGES = Path("/usr/lib/python3/dist-packages")
 THIRD_PARTY = ["requests", "flask", "django"]
+EXAMPLE = native_ruff.ROOT / "examples" / "legacy-app"
+# Latin-1, which ruff cannot read: one E902 for the file, whatever its content.
+NOT_UTF8 = (("latin1.py", b'name = "caf\xe9"\n'),)
+
+
+class Corpus(NamedTuple):
+    name: str
+    src: Path | None  # None: not on this machine
+    whole: bool = False  # src is the project itself, not a package copied into one
+    extra: tuple[tuple[str, bytes], ...] = ()  # files added to the copy: path, content
+    must_report: str | None = None  # a code ruff must report, or the project checks nothing new
+
 
 def stdlib_package(name: str) -> Path | None:
     """Return the directory of a standard-library package, found through this interpreter."""
@@ -75,7 +89,7 @@ def stdlib_package(name: str) -> Path | None:
 
 
 def copy_package(src: Path, dest: Path) -> None:
-    shutil.copytree(src, dest, ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(src, dest, ignore=shutil.ignore_patterns("__pycache__", ".ruff_cache"), dirs_exist_ok=True)
 
 
 def run_onramp(
@@ -105,17 +119,31 @@ def run_onramp(
     return count, families, res.stdout, seconds, res.stderr
 
 
+def with_fragment(pyproject: Path, fragment: str) -> str:
+    """The project's pyproject.toml with the fragment added, as a user merges it into one without [tool.ruff]."""
+    if not pyproject.exists():
+        return fragment
+    own = pyproject.read_text(encoding="utf-8")
+    if "tool" in tomllib.loads(own):
+        raise Failure(f"{pyproject} already has a [tool] table; the fragment cannot simply be added")
+    return own.rstrip("\n") + "\n\n" + fragment
+
+
 def check_package(
-    name: str, src: Path, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: build_catalogue.Catalogue,
-    statistics: bool,
+    corpus: Corpus, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
+    name = corpus.name
     project = workdir / name
-    project.mkdir()
-    copy_package(src, project / name)
+    code = project if corpus.whole else project / name
+    copy_package(corpus.src, code)
+    for rel, content in corpus.extra:
+        (code / rel).write_bytes(content)
 
     header_codes = list(catalogue.fixed_codes)
     count, families, fragment, seconds, summary = run_onramp(onramp, project, env, header_codes)
-    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics, check_status=True)
+    counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True, check_status=True)
+    if corpus.must_report and corpus.must_report not in counts:
+        raise Failure(f"ruff reports no {corpus.must_report} here, so this project checks nothing of its own")
     expected_line = syntax_error_line(syntax_errors)
     last_line = summary.splitlines()[-1]
     if expected_line is not None and last_line != expected_line:
@@ -145,8 +173,9 @@ def check_package(
         )
 
     # The round trip: the printed ruleset postpones every problem found.
-    (project / "pyproject.toml").write_text(fragment, encoding="utf-8")
-    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics, check_status=True)
+    pyproject = project / "pyproject.toml"
+    pyproject.write_text(with_fragment(pyproject, fragment), encoding="utf-8")
+    left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics=True, check_status=True)
     if left:
         raise Failure(f"with the fragment as pyproject.toml, ruff check still reports {sum(left.values())} problems: {dict(left)}")
     if syntax_errors_left != syntax_errors:
@@ -155,11 +184,14 @@ def check_package(
     return f"{name:10} {count:6} problems {len(families):3} families {syntax_errors:4} syntax errors {seconds:6.2f} s"
 
 
-def corpora(native: bool) -> list[tuple[str, Path | None]]:
-    """The packages to check, with their source folders (None: not on this machine)."""
-    found = [(name, stdlib_package(name)) for name in STDLIB_PACKAGES]
-    if native:
-        found += [(name, DIST_PACKAGES / name if (DIST_PACKAGES / name / "__init__.py").is_file() else None) for name in THIRD_PARTY]
+def corpora() -> list[Corpus]:
+    """The projects to check."""
+    found = [Corpus(name, stdlib_package(name)) for name in STDLIB_PACKAGES]
+    found += [
+        Corpus(name, DIST_PACKAGES / name if (DIST_PACKAGES / name / "__init__.py").is_file() else None) for name in THIRD_PARTY
+    ]
+    found.append(Corpus("legacy-app", EXAMPLE, whole=True))
+    found.append(Corpus("not-utf8", stdlib_package(VENV_PACKAGE), extra=NOT_UTF8, must_report="E902"))
     return found
 
 
@@ -167,9 +199,6 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
     parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
-    leg = parser.add_mutually_exclusive_group(required=True)
-    leg.add_argument("--native", action="store_true", help="native ruff, the newest pinned release")
-    leg.add_argument("--engine-bin", type=Path, help="folder holding the bundled engine's `ruff`")
     parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
     args = parser.parse_args()
 
@@ -177,11 +206,8 @@ def main() -> int:
     if inputs is None:
         return 2
     onramp, catalogue = inputs
-    if args.native:
-        newest = native_ruff.newest()
-        ruff_bin = native_ruff.require([newest])[newest]
-    else:
-        ruff_bin = args.engine_bin.resolve()
+    newest = native_ruff.newest()
+    ruff_bin = native_ruff.require([newest])[newest]
     env = native_ruff.env_with(ruff_bin)
     ruff = shutil.which("ruff", path=env["PATH"])
     if ruff is None or Path(ruff).parent.resolve() != ruff_bin.resolve():
@@ -194,8 +220,9 @@ def main() -> int:
     passed = failed = 0
     workdir = Path(tempfile.mkdtemp(prefix="onramp-real-code-"))
     try:
-        for name, src in corpora(args.native):
-            if src is None:
+        for corpus in corpora():
+            name = corpus.name
+            if corpus.src is None:
                 if name in THIRD_PARTY and os.environ.get("CI") == "true":
                     print(f"{name:10} FAILED: not installed (Debian's python3-{name}; scripts/ensure-test-deps.sh installs it)")
                     failed += 1
@@ -203,7 +230,7 @@ def main() -> int:
                     print(f"{name:10} not on this machine, skipped")
                 continue
             try:
-                print(check_package(name, src, venv_src, onramp, env, workdir, catalogue, args.native), flush=True)
+                print(check_package(corpus, venv_src, onramp, env, workdir, catalogue), flush=True)
                 passed += 1
             except Failure as err:
                 print(f"{name:10} FAILED: {err}", flush=True)
