@@ -34,8 +34,11 @@ MAX_DEPTH = 1000
 
 CODES = [
     "B006", "E501", "F401", "PLR0913", "ASYNC100", "D100", "invalid-syntax", "X100", "B+006", "RUF65536",
-    "", "caf\u00e9", "\U0001f600", "B\u0030\u00306", "Invalid-Syntax",
+    "", "caf\u00e9", "\U0001f600", "B\u0030\u00306", "Invalid-Syntax", "A" * 200, "x" + "\u00e9" * 100,
 ]
+# The most of a code the intake keeps; a longer one is cut there, where a
+# character ends.
+MOST_CODE_BYTES = 128
 KEYS = [
     "code", "code", "code", "Code", "message", "filename", "fix", "location", "url", "cell", "noqa_row", "c\u00f6de",
     "name", "name",
@@ -228,6 +231,8 @@ class Model:
             else:
                 return None
             encoded = code.encode("utf-8", "surrogatepass")
+            if len(encoded) > MOST_CODE_BYTES:
+                encoded = encoded[:MOST_CODE_BYTES].decode("utf-8", "ignore").encode("utf-8")
             if encoded not in tally:
                 order.append(encoded)
             tally[encoded] += 1

@@ -156,7 +156,7 @@ void check_accepted(const Reading& reading, std::string_view output) {
     records += entry.count;
   }
   for (const CodeTally::Entry& entry : reading.tally.rule_names()) {
-    require(!entry.code.empty() && entry.code.size() <= onramp::kMostRuleNameBytes &&
+    require(!entry.code.empty() && entry.code.size() <= onramp::kMostCodeBytes &&
                 entry.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos,
             "a rule name has the shape of ruff's", output);
     records += entry.count;
@@ -187,7 +187,8 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     }
     problems += entry.count;
     const auto code = onramp::RuffCode::from_str(entry.code);
-    if (!code) {
+    require(entry.code.size() <= onramp::kMostCodeBytes, "a code is kept cut when it is long", output);
+    if (!code || entry.cut) {
       unknown = &entry;
       break;
     }

@@ -5,6 +5,7 @@
 
 #include "fixed_ignores.hpp"
 #include "linter.hpp"
+#include "ruff_reader/failure_notes.hpp"
 
 namespace onramp {
 namespace {
@@ -67,6 +68,14 @@ std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t sy
                     (one ? " syntax error, which no ruleset can postpone: ruff reports it"
                          : " syntax errors, which no ruleset can postpone: ruff reports them") +
                     " until those files parse (or are excluded).\n");
+  }
+  return lines;
+}
+
+std::vector<std::string> ruff_message_lines(const PrintableLines& ruff_messages) {
+  std::vector<std::string> lines = ruff_warning_notes(ruff_messages);
+  for (std::string& line : lines) {
+    line.push_back('\n');
   }
   return lines;
 }

@@ -22,4 +22,8 @@ namespace onramp {
 // can postpone them.
 [[nodiscard]] std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t syntax_error_count = 0);
 
+// The lines after the summary when ruff wrote to its standard error (its
+// warnings): one that says so, then its last lines; none when it wrote nothing.
+[[nodiscard]] std::vector<std::string> ruff_message_lines(const PrintableLines& ruff_messages);
+
 }  // namespace onramp

@@ -131,19 +131,79 @@ TEST(Binary, SyntaxErrorsGetALineOfTheirOwn) {
   }
 }
 
+// What ruff writes to its standard error on a run that succeeds (its
+// warnings) follows the summary, made safe for a terminal and cut to its last
+// lines; the status stays 0, and without such words nothing follows.
+TEST(Binary, RuffsMessagesFollowTheSummary) {
+  const std::string summary =
+      "This project has 1 problems, which can be postponed by the above ruleset.\n" + std::string(kSummaryClosing);
+  std::string last_lines =
+      "The findings above stand; the end of what ruff also wrote to standard error:\n"
+      "    [... earlier lines left out ...]\n";
+  for (int i = 981; i <= 1000; ++i) {
+    last_lines += "    warning: line " + std::to_string(i) + " \\x07\n";
+  }
+  struct Case {
+    std::string_view desc;
+    std::string script;
+    std::string after_summary;
+  };
+  const Case cases[] = {
+      {"nothing on standard error", R"(echo '[{"code":"B006"}]'; exit 1)", ""},
+      {"blank lines only", R"(printf '\n \n' >&2; echo '[{"code":"B006"}]'; exit 1)", ""},
+      {"two warnings with terminal controls",
+       R"(printf '\033[1m\033[33mwarning\033[0m: The top-level linter settings are deprecated\n' >&2)"
+       R"(; printf 'warning: Invalid `# noqa` directive on a.py:1\007\n' >&2; echo '[{"code":"B006"}]'; exit 1)",
+       "The findings above stand; ruff also wrote to standard error:\n"
+       "    warning: The top-level linter settings are deprecated\n"
+       "    warning: Invalid `# noqa` directive on a.py:1\\x07\n"},
+      {"50 MB of it, then the last lines",
+       R"(head -c 50000000 /dev/zero | tr '\0' w >&2; echo >&2)"
+       R"(; i=1; while [ $i -le 1000 ]; do printf 'warning: line %d \007\n' $i >&2; i=$((i+1)); done)"
+       R"(; echo '[{"code":"B006"}]')",
+       last_lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    const RunResult result = onramp::testing::run_onramp(dir, c.script);
+    EXPECT_EQ(result.out, fragment(family_line("B", "flake8-bugbear-b")));
+    EXPECT_EQ(result.err, summary + c.after_summary);
+    EXPECT_EQ(result.exit_code, 0);
+  }
+}
+
 // Every failure after ruff has run: the fixed first line, how ruff ended,
 // the end of what it wrote to standard error (made safe for a terminal), and
 // a hint for each cause known to come from ruff itself.
 TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   const std::string empty_output(kEmptyOutput);
   const auto no_family = [](std::string_view code) {
-    return "This build of ruff-onramp knows ruff's 63 rule families, and `" + std::string(code) +
-           "` belongs to none of them:\n"
-           "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before\n"
-           "that family was added.\n";
+    return "This build of ruff-onramp, 0.1.0, knows ruff's 63 rule families, and `" + std::string(code) +
+           "` belongs to none\n"
+           "of them: ruff is probably newer than ruff-onramp (`ruff --version` tells which ruff this is).\n"
+           "Upgrade ruff-onramp, or use a ruff release from before that family was added.\n";
   };
   const std::string signal_by_hand =
       std::string(kSignalHint) + "To see what ruff does, run it here by hand:\n" + std::string(kCommandByHand);
+  // "@DIR" stands for the folder that holds the stand-in ruff.
+  const std::string wrapper =
+      "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own.\n"
+      "The `ruff` that ran, the first on PATH: @DIR/ruff\n"
+      "To see what it prints, run it here by hand:\n" +
+      std::string(kCommandByHand);
+  const std::string not_ruff_output =
+      "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:\n" + wrapper;
+  const std::string panic_advice =
+      "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
+      "crashes at https://github.com/astral-sh/ruff/issues\n";
+  const auto frames = [](int first, int last) {
+    std::string lines;
+    for (int i = first; i <= last; ++i) {
+      lines += "    frame " + std::to_string(i) + "\n";
+    }
+    return lines;
+  };
   std::string last_twenty =
       "ruff exited with status 2; the end of what it wrote to standard error:\n"
       "    [... earlier lines left out ...]\n";
@@ -226,22 +286,66 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n" +
            no_family("B\xEF\xBF\xBD")},
       {"ruff crashed on a file",
-       R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
+       R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","filename":"/home/dev/app.py","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
        "ruff exited with status 2\n"
-       "ruff itself crashed while checking a file: that is a bug in ruff, not a problem in your code.\n"
+       "ruff itself crashed while checking `/home/dev/app.py`:\n"
+       "that is a bug in ruff, not a problem in your code.\n"
        "ruff's message:\n"
        "    Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\n"
-       "    run with RUST_BACKTRACE=1\n"
-       "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
-       "crashes at https://github.com/astral-sh/ruff/issues\n"},
+       "    run with RUST_BACKTRACE=1\n" +
+           panic_advice},
+      {"a crash with a long message, its file named with a control character",
+       R"(printf '[{"code":"panic","filename":"a\\u001b]0;x\\u0007.py","message":"what ruff was doing')"
+       R"(; i=1; while [ $i -le 30 ]; do printf '\\nframe %d' $i; i=$((i+1)); done; echo '"}]')",
+       "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
+       "ruff exited with status 0\n"
+       "ruff itself crashed while checking `a\\x1b]0;x\\x07.py`:\n"
+       "that is a bug in ruff, not a problem in your code.\n"
+       "ruff's message:\n"
+       "    what ruff was doing\n" +
+           frames(1, 9) + "    [... lines left out ...]\n" + frames(21, 30) + panic_advice},
+      {"a crash whose message is longer than is kept",
+       R"(printf '[{"code":"panic","message":"what ruff was doing\\n'; head -c 100000 /dev/zero | tr '\0' x;)"
+       R"( printf '\\nwhere it stopped"}]')",
+       "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
+       "ruff exited with status 0\n"
+       "ruff itself crashed while checking a file:\n"
+       "that is a bug in ruff, not a problem in your code.\n"
+       "ruff's message:\n"
+       "    what ruff was doing\n"
+       "    " +
+           std::string(400, 'x') + "\n    [... lines left out ...]\n    where it stopped\n" + panic_advice},
+      {"a control character in a code is not printed raw", R"(echo '[{"code":"X\u001b[31m100\u0007"}]')",
+       "Could not parse ruff code: 'X100\\x07': ParseRuffCodeError\nruff exited with status 0\n" +
+           no_family("X100\\x07")},
+      {"a code far longer than any rule code",
+       R"(printf '[{"code":"'; head -c 300000 /dev/zero | tr '\0' A; echo '"}]')",
+       "Could not parse ruff code: '" + std::string(128, 'A') +
+           "...': ParseRuffCodeError\n"
+           "The code is 300000 bytes long; only its start is shown above.\n"
+           "ruff exited with status 0\n"
+           "No rule code is nearly that long, so something other than ruff wrote into ruff's output:\n" +
+           wrapper},
+      {"text after the closing bracket", "echo '[]'; echo 'hello from a wrapper'",
+       "Could not read json from ruff.: trailing characters after the closing bracket: 'h' at line 2 column 1\n"
+       "ruff exited with status 0\n" +
+           not_ruff_output},
+      {"a banner before the array", "echo 'ruff, wrapped'; echo '[]'",
+       "Could not read json from ruff.: syntax error, unexpected 'r' at line 1 column 1\n"
+       "ruff exited with status 0\n" +
+           not_ruff_output},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     const TempDir dir;
     const RunResult result = onramp::testing::run_onramp(dir, c.script);
+    std::string err = c.err;
+    for (std::size_t at = err.find("@DIR"); at != std::string::npos; at = err.find("@DIR")) {
+      err.replace(at, 4, dir.path().string());
+    }
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, err);
     EXPECT_EQ(result.exit_code, 101);
   }
 }

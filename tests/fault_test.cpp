@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -78,7 +80,15 @@ TEST(Fault, RuffClosesStdoutEarlyAndGoesOnWritingStderr) {
     Expected expected;
   };
   const Case cases[] = {
-      {"after a complete output", R"([{"code":"B006"}])", {fragment(kBLine), summary(1), 0}},
+      {"after a complete output",
+       R"([{"code":"B006"}])",
+       {fragment(kBLine),
+        summary(1) +
+            "The findings above stand; the end of what ruff also wrote to standard error:\n"
+            "    [... earlier lines left out ...]\n"
+            "    " +
+            std::string(400 - 13, 'w') + "still running\n",
+        0}},
       {"halfway through the output",
        R"([{"code":"B006"},)",
        {"",
@@ -118,7 +128,10 @@ TEST(Fault, ABackgroundChildOfRuffHoldsThePipeAfterRuffExits) {
        {fragment(kBLine + kELine), summary(2), 0}},
       {"the child holds only standard error and writes to it",
        "echo '[]'\n( exec >/dev/null; " + wait_for_ruff_to_exit + "; echo 'late warning' >&2 ) &\nexit 0",
-       {fragment(""), std::string(kNoProblems) + std::string(kSummaryClosing), 0}},
+       {fragment(""),
+        std::string(kNoProblems) + std::string(kSummaryClosing) +
+            "The findings above stand; ruff also wrote to standard error:\n    late warning\n",
+        0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
@@ -324,6 +337,50 @@ TEST(Fault, StartedWithChildSignalsIgnored) {
       onramp::testing::run_program({"/usr/bin/perl", "-e", "$SIG{CHLD} = 'IGNORE'; exec @ARGV", RUFF_ONRAMP_BINARY},
                                    dir.path(), path_with_tools(dir));
   expect_run(result, {fragment(kBLine), summary(1), 0});
+}
+
+// A C library that reports a failed start only by the child's exit status
+// 127, with nothing written (glibc before 2.24, which the oldest wheels run
+// on), gives the same message as one that reports it from posix_spawnp. The
+// preloaded onramp_old_spawn makes the start behave so. A ruff that exists
+// and exits 127 by itself is still told as such.
+TEST(Fault, AStartThatFailsAfterTheSpawnIsReportedAsOne) {
+  namespace fs = std::filesystem;
+  using onramp::testing::StandIn;
+  using onramp::testing::write_stand_in;
+  struct Case {
+    std::string_view desc;
+    std::function<void(const fs::path& bin)> set_up;
+  };
+  const Case cases[] = {
+      {"no ruff on PATH", [](const fs::path&) {}},
+      {"not executable", [](const fs::path& bin) { write_stand_in(bin, "echo '[]'", StandIn::NotExecutable); }},
+      {"a dangling link", [](const fs::path& bin) { fs::create_symlink("/nowhere/ruff", bin / "ruff"); }},
+      {"a script whose interpreter is gone",
+       [](const fs::path& bin) { write_stand_in(bin, "#!/nowhere/python3\nimport ruff", StandIn::NoShebang); }},
+      {"a ruff that exits 127 by itself", [](const fs::path& bin) { write_stand_in(bin, "exit 127"); }},
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // A sanitizer's runtime must come first among the libraries, unless told otherwise.
+  const std::string asan_options =
+      "ASAN_OPTIONS=" + std::string(asan == nullptr ? "" : std::string(asan) + ":") + "verify_asan_link_order=0";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir project;
+    const TempDir bin;
+    c.set_up(bin.path());
+    const std::string path = bin.path().string() + ":/usr/bin:/bin";
+    const RunResult usual = onramp::testing::run_program({RUFF_ONRAMP_BINARY}, project.path(), path);
+    const RunResult old = onramp::testing::run_program(
+        {"/usr/bin/env", "LD_PRELOAD=" ONRAMP_OLD_SPAWN, asan_options, RUFF_ONRAMP_BINARY}, project.path(), path);
+    EXPECT_EQ(usual.exit_code, 101);
+    expect_run(old, {usual.out, usual.err, usual.exit_code});
+    if (c.desc == "a ruff that exits 127 by itself") {
+      EXPECT_EQ(old.err, std::string(kEmptyOutput) + "ruff exited with status 127\n" + kRunByHand);
+    } else {
+      EXPECT_TRUE(old.err.starts_with("failed to execute process: ")) << old.err;
+    }
+  }
 }
 
 // Without /dev/null (in a mount namespace of the test's own, where /dev is an

@@ -173,7 +173,9 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"code is null and named twice", R"([{"code": null, "name": "a", "name": "a"}])",
        "duplicate field `name` in a diagnostic whose code is null", 1, 41},
       {"a null in the array form", "[[null]]", "invalid type: null, expected a string", 1, 6},
-      {"plain text", "error: x", "syntax error, unexpected 'e'", 1, 1},
+      {"plain text", "error: x", "syntax error, unexpected 'e'", 1, 1, JsonError::Cause::NotRuffOutput},
+      {"a banner before the array", "ruff 9.9\n[]", "syntax error, unexpected 'r'", 1, 1,
+       JsonError::Cause::NotRuffOutput},
       {"code is a number", R"([{"code": 6}])", "invalid type: a number, expected a string for field `code`", 1, 11},
       {"code is an object", R"([{"code": {}}])", "invalid type: an object, expected a string for field `code`", 1, 11},
       {"code twice with equal values", "[{\"code\": \"B006\",\n \"code\": \"B006\"}]", "duplicate field `code`", 2, 7},
@@ -188,8 +190,10 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
       {"a non-string in the array form", R"([[5]])", "invalid type: a number, expected a string", 1, 3},
       {"a comma before the closing bracket", "[\n  {\"code\": \"B006\"},\n]", "trailing comma before ']'", 3, 1},
       {"a comma before a closing brace", R"([{"code": "B006",}])", "trailing comma before '}'", 1, 18},
-      {"text after the closing bracket", "[]\n x", "trailing characters after the closing bracket: 'x'", 2, 2},
-      {"a second array", "[][]", "trailing characters after the closing bracket: '['", 1, 3},
+      {"text after the closing bracket", "[]\n x", "trailing characters after the closing bracket: 'x'", 2, 2,
+       JsonError::Cause::NotRuffOutput},
+      {"a second array", "[][]", "trailing characters after the closing bracket: '['", 1, 3,
+       JsonError::Cause::NotRuffOutput},
       {"a byte-order mark", "\xEF\xBB\xBF[]", "byte-order mark before the array, expected '['", 1, 1},
       {"a form feed", "[\f]", "control character (byte 0x0C) where JSON allows none", 1, 2},
       {"a raw line feed in a string", "[{\"code\": \"B0\n06\"}]",
@@ -227,12 +231,12 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
 // one is no rule's, and what the error keeps of it stays that short.
 TEST(RuffJsonIntake, ARuleNameIsBounded) {
   const auto named = [](const std::string& name) { return R"([{"code": null, "name": ")" + name + R"("}])"; };
-  const std::string longest(kMostRuleNameBytes, 'a');
+  const std::string longest(kMostCodeBytes, 'a');
   CodeTally tally;
   ASSERT_FALSE(read_ruff_json(named(longest), tally).has_value());
   EXPECT_EQ(tally.finish()->failing_rules_without_code, std::vector<std::string>{longest});
 
-  for (const std::size_t bytes : {kMostRuleNameBytes + 1, std::size_t{3} * 1024 * 1024}) {
+  for (const std::size_t bytes : {kMostCodeBytes + 1, std::size_t{3} * 1024 * 1024}) {
     SCOPED_TRACE(bytes);
     CodeTally over;
     const std::optional<JsonError> error = read_ruff_json(named(std::string(bytes, 'a')), over);
@@ -244,41 +248,91 @@ TEST(RuffJsonIntake, ARuleNameIsBounded) {
 }
 
 // ruff reports a crash of its own as a record with the code "panic"; its
-// message, which follows the code in ruff's output, is kept for the user.
-TEST(RuffJsonIntake, KeepsTheMessageOfTheFirstPanic) {
+// file and message, which follow the code in ruff's output, are kept for the
+// user, the message's start and its end.
+TEST(RuffJsonIntake, KeepsTheFileAndMessageOfTheFirstPanic) {
   struct Case {
     std::string_view desc;
-    std::string_view output;
+    std::string output;
+    std::string_view file;
     std::string_view message;
   };
   const Case cases[] = {
-      {"none", R"([{"code": "E501", "message": "Line too long"}])", ""},
+      {"none", R"([{"code": "E501", "filename": "a.py", "message": "Line too long"}])", "", ""},
       {"after the code, unescaped",
-       R"([{"code": "E501", "message": "no"}, {"cell": null, "code": "panic", "filename": "a.py", "message": "Panicked at x.rs:1:2\n`boom` \u00e9", "url": null}])",
-       "Panicked at x.rs:1:2\n`boom` \xC3\xA9"},
-      {"the first of two", R"([{"code": "panic", "message": "first"}, {"code": "panic", "message": "second"}])",
+       R"([{"code": "E501", "message": "no"}, {"cell": null, "code": "panic", "filename": "src/\u00e9.py", "message": "Panicked at x.rs:1:2\n`boom` \u00e9", "url": null}])",
+       "src/\xC3\xA9.py", "Panicked at x.rs:1:2\n`boom` \xC3\xA9"},
+      {"the first of two",
+       R"([{"code": "panic", "message": "first"}, {"code": "panic", "filename": "b.py", "message": "second"}])", "",
        "first"},
-      {"before the code, as ruff never writes it", R"([{"message": "early", "code": "panic"}])", ""},
-      {"not a string", R"([{"code": "panic", "message": {"text": "nested"}}])", ""},
-      {"only the message member", R"([{"code": "panic", "messages": "no", "message": "yes", "mess": "no"}])", "yes"},
+      {"the first member of each name",
+       R"([{"code": "panic", "filename": "a.py", "message": "first", "message": "second", "filename": "b.py"}])",
+       "a.py", "first"},
+      {"before the code, as ruff never writes it", R"([{"message": "early", "filename": "a.py", "code": "panic"}])", "",
+       ""},
+      {"not a string", R"([{"code": "panic", "filename": 7, "message": {"text": "nested"}}])", "", ""},
+      {"only the members of those names", R"([{"code": "panic", "messages": "no", "message": "yes", "mess": "no"}])",
+       "", "yes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
     at_every_cut(c.output, [&](const RuffJsonIntake& intake, const CodeTally&, const std::optional<JsonError>& error) {
       ASSERT_FALSE(error.has_value()) << error->describe();
-      EXPECT_EQ(intake.panic_message(), c.message);
+      EXPECT_EQ(intake.panic().file, c.file);
+      EXPECT_EQ(intake.panic().message_start, c.message);
+      EXPECT_EQ(intake.panic().message_bytes, c.message.size());
     });
   }
+}
+
+// A long message and a long file name are kept in bounded memory: the start
+// of each, and the end of the message.
+TEST(RuffJsonIntake, KeepsTheStartAndEndOfALongPanic) {
+  const std::string middle(std::size_t{3} * 1024 * 1024, 'x');
+  const std::string file(5000, 'f');
+  const std::string output =
+      R"([{"code": "panic", "filename": ")" + file + R"(", "message": "first line\n)" + middle + R"(\nlast line"}])";
+  CodeTally tally;
+  ASSERT_FALSE(read_ruff_json(output, tally).has_value());
+  RuffJsonIntake intake(tally);
+  intake.feed(output);
+  ASSERT_FALSE(intake.finish().has_value());
+  const RuffPanic& panic = intake.panic();
+  EXPECT_EQ(panic.file, file.substr(0, RuffPanic::kMostFileBytes));
+  EXPECT_EQ(panic.file_bytes, file.size());
+  EXPECT_EQ(panic.message_start.size(), RuffPanic::kMostMessageStart);
+  EXPECT_TRUE(panic.message_start.starts_with("first line\nxxx"));
+  EXPECT_EQ(panic.message_bytes, middle.size() + 21);
+  const PrintableLines end = panic.message_end.last_lines(2);
+  ASSERT_FALSE(end.lines.empty());
+  EXPECT_EQ(end.lines.back(), "last line");
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) {
+    out.append(text);
+  }
+  return out;
 }
 
 TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
   struct Case {
     std::string_view desc;
-    std::string_view output;
-    std::string_view unknown;
+    std::string output;
+    std::string unknown;
+    std::size_t bytes = unknown.size();  // the code's whole length
+    bool cut = bytes > kMostCodeBytes;
   };
   const Case cases[] = {
       {"a code of no family", R"([{"code": "B006"}, {"code": "X100"}])", "X100"},
+      // Kept cut, in bounded memory, and unknown whatever its start.
+      {"a code longer than any rule code", R"([{"code": "B)" + std::string(3000000, '0') + R"("}])",
+       "B" + std::string(kMostCodeBytes - 1, '0'), 3000001},
+      {"the same in the array form", R"([["B006"], [")" + std::string(200, 'A') + R"("]])", std::string(128, 'A'), 200},
+      {"cut where a character ends", "[[\"A" + repeated("\xC3\xA9", 100) + "\"]]", "A" + repeated("\xC3\xA9", 63), 201},
+      {"ill-formed UTF-8 that the repair makes too long", "[[\"" + std::string(100, '\xFF') + "\"]]",
+       repeated("\xEF\xBF\xBD", 42), 100, true},
       {"the first of several", R"([{"code": "Y1"}, {"code": "B006"}, {"code": "X100"}, {"code": "Y1"}])", "Y1"},
       {"invalid-syntax with a trailing space", R"([{"code": "invalid-syntax "}])", "invalid-syntax "},
       {"invalid-syntax in other letter case", R"([{"code": "Invalid-Syntax"}])", "Invalid-Syntax"},
@@ -297,6 +351,8 @@ TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
     const auto findings = tally.finish();
     ASSERT_FALSE(findings.has_value());
     EXPECT_EQ(findings.error().code, c.unknown);
+    EXPECT_EQ(findings.error().bytes, c.bytes);
+    EXPECT_EQ(findings.error().cut, c.cut);
   }
 }
 

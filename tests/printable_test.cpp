@@ -17,7 +17,7 @@ TEST(PrintableLines, KeepsTheLastLines) {
     std::string_view text;
     std::size_t most_lines;
     std::vector<std::string> lines;
-    bool earlier_left_out;
+    bool left_out;
   };
   const Case cases[] = {
       {"nothing", "", 5, {}, false},
@@ -32,7 +32,7 @@ TEST(PrintableLines, KeepsTheLastLines) {
     SCOPED_TRACE(c.desc);
     const PrintableLines got = printable_lines(c.text, c.most_lines);
     EXPECT_EQ(got.lines, c.lines);
-    EXPECT_EQ(got.earlier_left_out, c.earlier_left_out);
+    EXPECT_EQ(got.left_out, c.left_out);
   }
 }
 
@@ -46,7 +46,7 @@ TEST(PrintableLines, AVeryLongLineShowsItsEndFromAWholeCharacter) {
   static_assert(kMostLineBytes == 400);
   const PrintableLines got = printable_lines(line + "\n", 5);
   ASSERT_EQ(got.lines.size(), 1U);
-  EXPECT_TRUE(got.earlier_left_out);
+  EXPECT_TRUE(got.left_out);
   EXPECT_EQ(got.lines[0], line.substr(202));
 }
 

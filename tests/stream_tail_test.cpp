@@ -19,7 +19,7 @@ TEST(StreamTail, KeepsTheLastLinesHoweverTheWritesAreCut) {
     std::size_t capacity;
     std::size_t most_lines;
     std::vector<std::string> lines;
-    bool earlier_left_out;
+    bool left_out;
   };
   const Case cases[] = {
       {"nothing written", {}, 16, 5, {}, false},
@@ -38,7 +38,7 @@ TEST(StreamTail, KeepsTheLastLinesHoweverTheWritesAreCut) {
     }
     const PrintableLines got = tail.last_lines(c.most_lines);
     EXPECT_EQ(got.lines, c.lines);
-    EXPECT_EQ(got.earlier_left_out, c.earlier_left_out);
+    EXPECT_EQ(got.left_out, c.left_out);
   }
 }
 

@@ -12,6 +12,8 @@ namespace onramp {
 namespace {
 
 constexpr std::string_view kIndent = "    ";
+// This build's version, from the build's one source of it (CMake's project()).
+constexpr std::string_view kOnrampVersion = ONRAMP_VERSION;
 constexpr std::size_t kMostMessageLines = 20;
 
 // What ruff releases write, as measured by running each of them (the table of
@@ -63,6 +65,67 @@ std::string signal_name(int signal) {
   return "an unknown signal";
 }
 
+// `text`, as the hints quote names and codes.
+std::string in_backquotes(std::string_view text) { return std::string("`").append(text).append("`"); }
+
+// The lines of ruff's standard error, indented, after a marker when earlier
+// ones were left out.
+void append_indented(std::vector<std::string>& notes, const PrintableLines& stderr_lines) {
+  if (stderr_lines.left_out) {
+    notes.push_back(std::string(kIndent) + "[... earlier lines left out ...]");
+  }
+  for (const std::string& line : stderr_lines.lines) {
+    notes.push_back(line.empty() ? line : std::string(kIndent) + line);
+  }
+}
+
+// When something other than ruff wrote into ruff's output; `first` says how that shows.
+std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run) {
+  std::vector<std::string> hints = {
+      std::string(first), "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own."};
+  if (run.path) {
+    hints.push_back("The `ruff` that ran, the first on PATH: " + printable_line(*run.path));
+  }
+  hints.emplace_back("To see what it prints, run it here by hand:");
+  hints.push_back(std::string(kIndent) + run.command_by_hand);
+  return hints;
+}
+
+// What ruff said of its crash: the file it was checking, and the start and
+// the end of its message, with a marker where lines were left out.
+std::vector<std::string> panic_hints(const RuffPanic& panic) {
+  std::string file = "a file";
+  if (!panic.file.empty()) {
+    file = in_backquotes(printable_line(panic.file) + (panic.file_bytes > panic.file.size() ? "..." : ""));
+  }
+  std::vector<std::string> hints = {"ruff itself crashed while checking " + file + ":",
+                                    "that is a bug in ruff, not a problem in your code."};
+  const std::string_view start = panic.message_start;
+  if (!start.empty()) {
+    hints.emplace_back("ruff's message:");
+    const bool whole = panic.message_bytes <= start.size();
+    const PrintableLines all = printable_first_lines(start, kMostMessageLines);
+    std::vector<std::string> lines;
+    if (whole && !all.left_out) {
+      lines = all.lines;
+    } else {
+      // The start and the end, each half of what is shown.
+      const PrintableLines first = printable_first_lines(start, kMostMessageLines / 2);
+      const PrintableLines last =
+          whole ? printable_lines(start, kMostMessageLines / 2) : panic.message_end.last_lines(kMostMessageLines / 2);
+      lines = first.lines;
+      lines.emplace_back("[... lines left out ...]");
+      lines.insert(lines.end(), last.lines.begin(), last.lines.end());
+    }
+    for (const std::string& line : lines) {
+      hints.push_back(line.empty() ? line : std::string(kIndent) + line);
+    }
+  }
+  hints.emplace_back("Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such");
+  hints.emplace_back("crashes at https://github.com/astral-sh/ruff/issues");
+  return hints;
+}
+
 }  // namespace
 
 std::string describe_end(int wait_status) {
@@ -77,24 +140,29 @@ std::string describe_end(int wait_status) {
 }
 
 std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines) {
-  std::vector<std::string> notes = {describe_end(wait_status)};
   if (stderr_lines.lines.empty()) {
-    return notes;
+    return {describe_end(wait_status)};
   }
-  notes.back().append(stderr_lines.earlier_left_out ? "; the end of what it wrote to standard error:"
-                                                    : "; it wrote to standard error:");
-  if (stderr_lines.earlier_left_out) {
-    notes.push_back(std::string(kIndent) + "[... earlier lines left out ...]");
-  }
-  for (const std::string& line : stderr_lines.lines) {
-    notes.push_back(line.empty() ? line : std::string(kIndent) + line);
-  }
+  std::vector<std::string> notes = {describe_end(wait_status) + (stderr_lines.left_out
+                                                                     ? "; the end of what it wrote to standard error:"
+                                                                     : "; it wrote to standard error:")};
+  append_indented(notes, stderr_lines);
   return notes;
 }
 
-std::vector<std::string> json_failure_hints(const JsonError& error, int wait_status, bool ruff_wrote_stderr,
-                                            std::string_view command_by_hand) {
-  const std::string by_hand = std::string(kIndent) + std::string(command_by_hand);
+std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines) {
+  if (stderr_lines.lines.empty()) {
+    return {};
+  }
+  std::vector<std::string> notes = {stderr_lines.left_out
+                                        ? "The findings above stand; the end of what ruff also wrote to standard error:"
+                                        : "The findings above stand; ruff also wrote to standard error:"};
+  append_indented(notes, stderr_lines);
+  return notes;
+}
+
+std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run) {
+  const std::string by_hand = std::string(kIndent) + run.command_by_hand;
   if (error.cause == JsonError::Cause::NullCode) {
     return {"ruff wrote a diagnostic whose code is null and that has no rule name: ruff " +
                 std::string(kNullCodesFrom) + " to " + std::string(kNullCodesUntil) + " write",
@@ -103,29 +171,34 @@ std::vector<std::string> json_failure_hints(const JsonError& error, int wait_sta
             "yours), or mend or exclude the files that do not parse (`ruff check` names them)."};
   }
   if (error.cause == JsonError::Cause::NullCodeOtherName) {
-    std::string name = "`" + printable_line(error.found_name) + "`";
-    if (error.found_name_bytes > error.found_name.size()) {
-      name.insert(name.size() - 1, "...").append(" (" + std::to_string(error.found_name_bytes) + " bytes)");
+    const bool cut = error.found_name_bytes > error.found_name.size();
+    std::string name = in_backquotes(printable_line(error.found_name) + (cut ? "..." : ""));
+    if (cut) {
+      name.append(" (" + std::to_string(error.found_name_bytes) + " bytes)");
     }
     return {"ruff wrote a diagnostic whose code is null and whose name, " + name + ", is not the name",
-            "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostRuleNameBytes) +
+            "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostCodeBytes) +
                 " bytes). No ruff release is known to write",
             "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
   }
-  if (WIFSIGNALED(wait_status)) {
+  if (WIFSIGNALED(run.wait_status)) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
     std::vector<std::string> hints = {
         "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
         "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or",
         "report the crash at https://github.com/astral-sh/ruff/issues"};
-    if (!ruff_wrote_stderr) {
+    if (!run.wrote_stderr) {
       hints.emplace_back("To see what ruff does, run it here by hand:");
       hints.push_back(by_hand);
     }
     return hints;
   }
+  if (error.cause == JsonError::Cause::NotRuffOutput) {
+    return not_ruff_output_hints(
+        "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
+  }
   if (error.cause == JsonError::Cause::EmptyOutput) {
-    if (ruff_wrote_stderr) {
+    if (run.wrote_stderr) {
       return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
               "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +
                   std::string(kOldestReadRelease) + " or newer;",
@@ -136,33 +209,37 @@ std::vector<std::string> json_failure_hints(const JsonError& error, int wait_sta
   return {};
 }
 
-std::vector<std::string> unknown_code_hints(std::string_view code, std::string_view panic_message) {
-  if (code == "panic") {
-    std::vector<std::string> hints = {
-        "ruff itself crashed while checking a file: that is a bug in ruff, not a problem in your code."};
-    if (!panic_message.empty()) {
-      hints.emplace_back("ruff's message:");
-      for (const std::string& line : printable_lines(panic_message, kMostMessageLines).lines) {
-        hints.push_back(std::string(kIndent) + line);
-      }
-    }
-    hints.emplace_back("Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such");
-    hints.emplace_back("crashes at https://github.com/astral-sh/ruff/issues");
-    return hints;
+std::string shown_code(const UnknownCode& code) { return printable_line(code.code) + (code.cut ? "..." : ""); }
+
+std::vector<std::string> unknown_code_notes(const UnknownCode& code) {
+  if (!code.cut) {
+    return {};
+  }
+  return {"The code is " + std::to_string(code.bytes) + " bytes long; only its start is shown above."};
+}
+
+std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffPanic& panic, const RuffRun& run) {
+  if (code.cut) {
+    return not_ruff_output_hints(
+        "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
+  }
+  if (code.code == "panic") {
+    return panic_hints(panic);
   }
   for (const RenamedPrefix& renamed : kRenamedPrefixes) {
-    if (code.starts_with(renamed.old_prefix) && code.size() > renamed.old_prefix.size() &&
-        std::isdigit(static_cast<unsigned char>(code[renamed.old_prefix.size()])) != 0) {
-      return {"`" + printable_line(code) + "` is how ruff before " + std::string(renamed.renamed_in) + " wrote " +
+    if (code.code.starts_with(renamed.old_prefix) && code.code.size() > renamed.old_prefix.size() &&
+        std::isdigit(static_cast<unsigned char>(code.code[renamed.old_prefix.size()])) != 0) {
+      return {in_backquotes(shown_code(code)) + " is how ruff before " + std::string(renamed.renamed_in) + " wrote " +
                   std::string(renamed.family) + " codes (" + std::string(renamed.new_prefix) + " since):",
               "this ruff is older than ruff-onramp reads. Upgrade ruff to " + std::string(kOldestReadRelease) +
                   " or newer (`ruff --version` tells yours)."};
     }
   }
-  return {"This build of ruff-onramp knows ruff's " + std::to_string(kLinterCount) + " rule families, and `" +
-              printable_line(code) + "` belongs to none of them:",
-          "ruff is probably newer than ruff-onramp. Upgrade ruff-onramp, or use a ruff release from before",
-          "that family was added."};
+  return {"This build of ruff-onramp, " + std::string(kOnrampVersion) + ", knows ruff's " +
+              std::to_string(kLinterCount) + " rule families, and " + in_backquotes(shown_code(code)) +
+              " belongs to none",
+          "of them: ruff is probably newer than ruff-onramp (`ruff --version` tells which ruff this is).",
+          "Upgrade ruff-onramp, or use a ruff release from before that family was added."};
 }
 
 }  // namespace onramp

@@ -4,31 +4,49 @@
 // a crash). Pure formatting; the caller prints the lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json_error.hpp"
 #include "printable.hpp"
+#include "ruff_findings.hpp"
+#include "ruff_panic.hpp"
 
 namespace onramp {
 
 // "ruff exited with status 2", "ruff was killed by signal 11 (SIGSEGV)".
 [[nodiscard]] std::string describe_end(int wait_status);
 
-// How ruff ended, then the last lines of its standard error, indented, with a
-// note when earlier lines were left out; nothing of the stream when it was empty.
+// How ruff ended, then the last lines of its standard error, indented, with
+// a note when earlier lines were left out.
 [[nodiscard]] std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines);
 
-// A hint for a JSON failure of a known cause, or of a ruff that a signal
-// ended (`wait_status`); `ruff_wrote_stderr` tells whether the lines above
-// show a message of ruff's. `command_by_hand` is the command line ruff was
-// run with, for the user to repeat by hand.
-[[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, int wait_status,
-                                                          bool ruff_wrote_stderr, std::string_view command_by_hand);
+// The lines after a successful run's summary when ruff wrote to its standard
+// error (its warnings); none when it wrote nothing.
+[[nodiscard]] std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines);
 
-// A hint for a code that names no known rule family; `panic_message` is the
-// message of ruff's "panic" record, if it had one.
-[[nodiscard]] std::vector<std::string> unknown_code_hints(std::string_view code, std::string_view panic_message);
+// What the hints need to know of the run they explain.
+struct RuffRun {
+  int wait_status = 0;
+  bool wrote_stderr = false;        // the lines above show a message of ruff's
+  std::string command_by_hand;      // the command line ruff was run with, for the user to repeat
+  std::optional<std::string> path;  // the `ruff` on PATH that ran, when it can be told
+};
+
+// A hint for a JSON failure of a known cause, or of a ruff that a signal ended.
+[[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run);
+
+// A code as the first line of a failure shows it: terminal-safe, and marked
+// where it was cut.
+[[nodiscard]] std::string shown_code(const UnknownCode& code);
+
+// For a code that names no known rule family: the line after the failure's
+// first line, with the code's length when it was cut (nothing otherwise);
+// and the hint, where `panic` is what ruff's "panic" record said, if it had one.
+[[nodiscard]] std::vector<std::string> unknown_code_notes(const UnknownCode& code);
+[[nodiscard]] std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffPanic& panic,
+                                                          const RuffRun& run);
 
 }  // namespace onramp

@@ -17,6 +17,7 @@ struct JsonError {
     EmptyOutput,        // nothing at all on standard output
     NullCode,           // a record whose code is null and that has no name, as ruff 0.5 to 0.12.7 write
     NullCodeOtherName,  // a record whose code is null and whose name is not a rule name
+    NotRuffOutput,      // text before the array or after it: something else wrote into ruff's output
   };
 
   std::string message;

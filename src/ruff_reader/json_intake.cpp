@@ -163,7 +163,8 @@ struct RuffJsonIntake::Impl {
         std::find_if_not(chunk.begin() + static_cast<std::ptrdiff_t>(consumed), chunk.end(), is_json_whitespace);
     if (trailing != chunk.end()) {
       fail(chunk, trailing - chunk.begin(),
-           {"trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing))});
+           {"trailing characters after the closing bracket: " + describe_byte(static_cast<unsigned char>(*trailing)),
+            JsonError::Cause::NotRuffOutput});
       return;
     }
     note_last_significant(chunk);
@@ -210,7 +211,9 @@ struct RuffJsonIntake::Impl {
       if (byte < 0x20) {
         return {"control character (" + describe_byte(byte) + ") where JSON allows none"};
       }
-      return {"syntax error, unexpected " + describe_byte(byte)};
+      // Text where the array should begin was written by something else.
+      return {"syntax error, unexpected " + describe_byte(byte),
+              handler.before_top() ? JsonError::Cause::NotRuffOutput : JsonError::Cause::Malformed};
     }
     return {ec.message()};
   }
@@ -320,7 +323,7 @@ std::optional<JsonError> RuffJsonIntake::finish() {
   return impl_->error;
 }
 
-const std::string& RuffJsonIntake::panic_message() const { return impl_->parser.handler().panic_message(); }
+const RuffPanic& RuffJsonIntake::panic() const { return impl_->parser.handler().panic(); }
 
 std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally) {
   RuffJsonIntake intake(tally);

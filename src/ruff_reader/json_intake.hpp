@@ -13,6 +13,7 @@
 
 #include "json_error.hpp"
 #include "ruff_findings.hpp"
+#include "ruff_panic.hpp"
 
 namespace onramp {
 
@@ -30,10 +31,10 @@ class RuffJsonIntake {
   // Declares the end of the output and returns the first error found, if any.
   [[nodiscard]] std::optional<JsonError> finish();
 
-  // The "message" of the first record whose code is "panic" (ruff's report
-  // that it crashed on a file), when that member follows the code, as in
-  // ruff's own output; empty when there is none. At most a few KiB are kept.
-  [[nodiscard]] const std::string& panic_message() const;
+  // The "filename" and "message" of the first record whose code is "panic"
+  // (ruff's report that it crashed on a file), when those members follow the
+  // code, as in ruff's own output.
+  [[nodiscard]] const RuffPanic& panic() const;
 
  private:
   struct Impl;

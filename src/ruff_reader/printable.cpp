@@ -34,6 +34,14 @@ std::size_t styling_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// `text` without the line feeds, carriage returns, spaces and tabs at its end.
+std::string_view without_blank_end(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string printable_line(std::string_view raw) {
@@ -65,10 +73,30 @@ std::string printable_line(std::string_view raw) {
   return out;
 }
 
-PrintableLines printable_lines(std::string_view text, std::size_t most) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
+PrintableLines printable_first_lines(std::string_view text, std::size_t most) {
+  text = without_blank_end(text);
+  PrintableLines lines;
+  while (!text.empty() && lines.lines.size() < most) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    if (line.size() > kMostLineBytes) {
+      // Only the start of a very long line, up to the end of a character.
+      std::size_t to = kMostLineBytes;
+      while (to > 0 && (static_cast<unsigned char>(line[to]) & 0xC0U) == 0x80U) {
+        --to;
+      }
+      line = line.substr(0, to);
+      lines.left_out = true;
+    }
+    lines.lines.push_back(printable_line(line));
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
   }
+  lines.left_out = lines.left_out || !text.empty();
+  return lines;
+}
+
+PrintableLines printable_lines(std::string_view text, std::size_t most) {
+  text = without_blank_end(text);
   // From the last line back, until `most` are taken.
   std::vector<std::string_view> raw_lines;
   bool left_out = false;
@@ -93,7 +121,7 @@ PrintableLines printable_lines(std::string_view text, std::size_t most) {
     text.remove_suffix(text.size() - (newline == std::string_view::npos ? 0 : newline));
   }
   PrintableLines lines;
-  lines.earlier_left_out = left_out && !raw_lines.empty();
+  lines.left_out = left_out && !raw_lines.empty();
   std::reverse(raw_lines.begin(), raw_lines.end());
   for (const std::string_view line : raw_lines) {
     lines.lines.push_back(printable_line(line));

@@ -17,7 +17,7 @@ inline constexpr std::size_t kMostLineBytes = 400;
 
 struct PrintableLines {
   std::vector<std::string> lines;  // printable, without line feeds
-  bool earlier_left_out = false;   // more was written than these lines show
+  bool left_out = false;           // more was written than these lines show
 };
 
 // `raw` as one line that is safe to show on a terminal: ill-formed UTF-8
@@ -29,8 +29,14 @@ struct PrintableLines {
 // The last `most` lines of `text`, each as printable_line gives it. A line
 // longer than kMostLineBytes shows only its end, from the start of a
 // character, and blank lines at the end are not shown. Empty when `text`
-// holds nothing but blank lines; earlier_left_out when lines were dropped or
+// holds nothing but blank lines; left_out when lines were dropped or
 // cut, never when no line is left.
 [[nodiscard]] PrintableLines printable_lines(std::string_view text, std::size_t most);
+
+// The first `most` lines of `text`, each as printable_line gives it. A line
+// longer than kMostLineBytes shows only its start, up to the end of a
+// character, and blank lines at the end are not shown. left_out when lines
+// were dropped or cut.
+[[nodiscard]] PrintableLines printable_first_lines(std::string_view text, std::size_t most);
 
 }  // namespace onramp

@@ -7,9 +7,6 @@
 namespace onramp {
 namespace {
 
-// The most of a panic's message that is kept.
-constexpr std::size_t kMostMessageBytes = 4096;
-
 // The shape of ruff's rule names: lowercase ASCII letters, digits and "-".
 bool is_rule_name(std::string_view name) {
   return !name.empty() &&
@@ -40,37 +37,51 @@ std::string_view found_text(RecordHandler::Found found) {
 
 }  // namespace
 
-void RecordHandler::take_code(std::string_view part) { record_.code.append(part); }
+void RecordHandler::take_code(std::string_view part) {
+  // No code is nearly that long; what is longer is kept cut (end_record).
+  // A few bytes more than kept are enough to end the last character kept.
+  constexpr std::size_t kTaken = kMostCodeBytes + 4;
+  record_.code.append(part.substr(0, kTaken - std::min(kTaken, record_.code.size())));
+}
 
 void RecordHandler::take_other(std::string_view part) {
-  if (member_is_message_) {
-    panic_message_.append(part.substr(0, kMostMessageBytes - std::min(kMostMessageBytes, panic_message_.size())));
-    return;
+  const auto append_bounded = [](std::string& to, std::string_view piece, std::size_t most) {
+    to.append(piece.substr(0, most - std::min(most, to.size())));
+  };
+  switch (other_) {
+    case Other::Message:
+      append_bounded(panic_.message_start, part, RuffPanic::kMostMessageStart);
+      panic_.message_end.append(part);
+      return;
+    case Other::File: append_bounded(panic_.file, part, RuffPanic::kMostFileBytes); return;
+    // More than the longest rule name may have is not a rule name; one byte
+    // more than that is enough to tell.
+    case Other::Name: append_bounded(name_, part, kMostCodeBytes + 1); return;
+    case Other::None: return;
   }
-  // More than the longest rule name may have is not a rule name; one byte
-  // more than that is enough to tell.
-  const std::size_t room = kMostRuleNameBytes + 1 - std::min(kMostRuleNameBytes + 1, name_.size());
-  name_.append(part.substr(0, room));
 }
 
 void RecordHandler::end_other(std::size_t total) {
-  if (member_is_message_) {
-    member_is_message_ = false;
-    watch_message_ = false;
-    panic_seen_ = true;
-    return;
+  switch (other_) {
+    case Other::Message: panic_.message_bytes = total; break;
+    case Other::File: panic_.file_bytes = total; break;
+    case Other::Name:
+      name_bytes_ = total;
+      ++names_seen_;
+      break;
+    case Other::None: break;
   }
-  member_is_name_ = false;
-  name_bytes_ = total;
-  ++names_seen_;
+  other_ = Other::None;
 }
 
 bool RecordHandler::end_record(json::error_code& ec) {
-  watch_message_ = false;
-  if (member_is_message_) [[unlikely]] {
-    // The message was not a string; nothing of it is kept.
-    member_is_message_ = false;
-    panic_message_.clear();
+  if (watch_panic_) [[unlikely]] {
+    watch_panic_ = false;
+    panic_.seen = true;
+    if (other_ != Other::None) {
+      // The record ended in the middle of neither; nothing to finish.
+      other_ = Other::None;
+    }
   }
   if (code_is_null_) [[unlikely]] {
     return end_null_code_record(ec);
@@ -80,6 +91,15 @@ bool RecordHandler::end_record(json::error_code& ec) {
   // Codes are ASCII; only a code that is not needs the full check.
   if (!is_ascii(record_.code) && !is_valid_utf8(record_.code)) {
     record_.code = repair_utf8(record_.code);
+  }
+  record_.cut = record_.code.size() > kMostCodeBytes;
+  if (record_.cut) [[unlikely]] {
+    // Cut where a character ends, so that the code stays well-formed.
+    std::size_t end = kMostCodeBytes;
+    while (end > 0 && (static_cast<unsigned char>(record_.code[end]) & 0xC0U) == 0x80U) {
+      --end;
+    }
+    record_.code.resize(end);
   }
   tally_.add(record_);
   return true;
@@ -93,8 +113,8 @@ bool RecordHandler::end_null_code_record(json::error_code& ec) {
     return reject_null_code(JsonError::Cause::Malformed, "duplicate field `name` in a diagnostic whose code is null",
                             ec);
   }
-  if (name_bytes_ > kMostRuleNameBytes || !is_rule_name(name_)) {
-    rejected_name_ = name_.substr(0, kMostRuleNameBytes);
+  if (name_bytes_ > kMostCodeBytes || !is_rule_name(name_)) {
+    rejected_name_ = name_.substr(0, kMostCodeBytes);
     rejected_name_bytes_ = name_bytes_;
     return reject_null_code(JsonError::Cause::NullCodeOtherName,
                             "the name of a diagnostic whose code is null is not a rule name", ec);

@@ -3,7 +3,8 @@
 // records to a CodeTally and rejects, with a message, any shape a record
 // cannot have. A record whose code is null is read by its "name": ruff writes
 // that for a file it cannot parse under preview ("invalid-syntax") and for a
-// rule that has no code. It also keeps the message of the first "panic" record.
+// rule that has no code. It also keeps the file and the message of the first
+// "panic" record, ruff's report of a crash of its own.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "json_error.hpp"
 #include "ruff_findings.hpp"
+#include "ruff_panic.hpp"
 
 namespace onramp {
 
@@ -61,11 +63,11 @@ class RecordHandler {
   // a record (a missing or duplicate code, an empty array).
   [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
   // The name of the record that was rejected because its code is null and
-  // its name is no rule's (cut to kMostRuleNameBytes), and that name's length.
+  // its name is no rule's (cut to kMostCodeBytes), and that name's length.
   [[nodiscard]] const std::string& rejected_name() const { return rejected_name_; }
   [[nodiscard]] std::size_t rejected_name_bytes() const { return rejected_name_bytes_; }
-  // See RuffJsonIntake::panic_message().
-  [[nodiscard]] const std::string& panic_message() const { return panic_message_; }
+  // See RuffJsonIntake::panic().
+  [[nodiscard]] const RuffPanic& panic() const { return panic_; }
   // Whether the top-level array has been closed.
   [[nodiscard]] bool document_ended() const { return document_ended_; }
 
@@ -152,13 +154,16 @@ class RecordHandler {
     }
     // The whole name in one piece, as nearly every name comes, is compared in place.
     member_is_code_ = name == kCodeKey;
-    if (watch_message_) [[unlikely]] {
-      member_is_message_ = name == kMessageKey;
+    if (watch_panic_) [[unlikely]] {
+      // The first of each is kept.
+      other_ = name == kMessageKey && panic_.message_bytes == 0 ? Other::Message
+               : name == kFileKey && panic_.file_bytes == 0     ? Other::File
+                                                                : Other::None;
     }
     // The rule's name matters only while the code may still be null; ruff
     // writes it after a code that is a string, so it is not compared there.
     if (!have_code_ || code_is_null_) {
-      member_is_name_ = name == kNameKey;
+      other_ = name == kNameKey ? Other::Name : Other::None;
     }
     if (member_is_code_ && have_code_) {
       return reject_duplicate_code(ec);
@@ -171,7 +176,7 @@ class RecordHandler {
   bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
     if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
       take_code(as_std(part));
-    } else if (depth_ == kInRecord && (member_is_message_ || member_is_name_)) [[unlikely]] {
+    } else if (depth_ == kInRecord && other_ != Other::None) [[unlikely]] {
       take_other(as_std(part));
     }
     return true;
@@ -187,12 +192,13 @@ class RecordHandler {
         }
         if (takes_code()) {
           take_code(as_std(part));
+          record_.code_bytes = total;
           have_code_ = true;
           member_is_code_ = false;
-          member_is_name_ = false;
+          other_ = Other::None;
           ++elements_;
-          watch_message_ = !panic_seen_ && record_.code == kPanicCode;
-        } else if (member_is_message_ || member_is_name_) [[unlikely]] {
+          watch_panic_ = !panic_.seen && record_.code == kPanicCode;
+        } else if (other_ != Other::None) [[unlikely]] {
           take_other(as_std(part));
           end_other(total);
         }
@@ -238,7 +244,14 @@ class RecordHandler {
   // in the member "message".
   static constexpr std::string_view kPanicCode = "panic";
   static constexpr std::string_view kMessageKey = "message";
+  static constexpr std::string_view kFileKey = "filename";
   static constexpr std::string_view kNameKey = "name";
+  // The longest member name that matters.
+  static constexpr std::size_t kLongestKey = kFileKey.size();
+
+  // The member being read at record level, when it is one to keep: the
+  // first panic's message or file, or the rule's name of a null code.
+  enum class Other : std::uint8_t { None, Message, File, Name };
 
   enum class Record : std::uint8_t { Object, Positional };
 
@@ -250,17 +263,19 @@ class RecordHandler {
     have_code_ = false;
     code_is_null_ = false;
     member_is_code_ = false;
-    member_is_name_ = false;
+    other_ = Other::None;
     names_seen_ = 0;
     elements_ = 0;
     record_.code.clear();
   }
 
+  // A piece of the code, of which at most kMostCodeBytes are kept.
   [[gnu::noinline]] void take_code(std::string_view part);
-  // A piece of the panic's message (at most the first 4 KiB are kept) or of
-  // the record's name (at most one byte more than any rule name may have).
+  // A piece of the member other_ names: the panic's message (its start and
+  // its end are kept) or file, or the record's name (at most one byte more
+  // than a rule name may have).
   [[gnu::cold, gnu::noinline]] void take_other(std::string_view part);
-  // The message or the name, of `total` bytes, has been read whole.
+  // That member, of `total` bytes, has been read whole.
   [[gnu::cold, gnu::noinline]] void end_other(std::size_t total);
   // Hands the record to the tally, its code repaired to well-formed UTF-8;
   // rejects a record whose code is null and whose name is missing or no rule's.
@@ -276,9 +291,9 @@ class RecordHandler {
     if (record_kind_ == Record::Positional || member_is_code_) {
       return reject_record_value(found, ec);
     }
-    if (member_is_name_) [[unlikely]] {
-      // A name that is not a string is no name.
-      member_is_name_ = false;
+    if (other_ != Other::None) [[unlikely]] {
+      // A message, file or name that is not a string is none.
+      other_ = Other::None;
     }
     return true;
   }
@@ -293,9 +308,9 @@ class RecordHandler {
   }
 
   // Gathers a member name that comes in parts. Only names as long as
-  // "message" at most can matter; a longer one is not kept.
+  // kLongestKey at most can matter; a longer one is not kept.
   void collect_key(std::string_view part, std::size_t total) {
-    if (total <= kMessageKey.size()) {
+    if (total <= kLongestKey) {
       std::copy(part.begin(), part.end(), key_.begin() + static_cast<std::ptrdiff_t>(key_length_));
       key_length_ += part.size();
     } else {
@@ -327,17 +342,15 @@ class RecordHandler {
   bool have_code_ = false;
   bool code_is_null_ = false;    // the record's code is null: its name says what it is
   bool member_is_code_ = false;  // the member being read at record level is "code"
-  bool member_is_name_ = false;  // the member being read at record level is "name", and may matter
-  std::string name_;             // the last string "name" of the record, while it may matter
-  std::size_t name_bytes_ = 0;   // that name's whole length
-  std::size_t names_seen_ = 0;   // string "name" members read in the record
-  std::size_t elements_ = 0;     // strings read in a positional record
-  std::array<char, kMessageKey.size()> key_{};
+  Other other_ = Other::None;
+  std::string name_;            // the last string "name" of the record, while it may matter
+  std::size_t name_bytes_ = 0;  // that name's whole length
+  std::size_t names_seen_ = 0;  // string "name" members read in the record
+  std::size_t elements_ = 0;    // strings read in a positional record
+  std::array<char, kLongestKey> key_{};
   std::size_t key_length_ = 0;
-  bool watch_message_ = false;      // this record is the first "panic": look for its message
-  bool member_is_message_ = false;  // and the member being read is that message
-  bool panic_seen_ = false;
-  std::string panic_message_;
+  bool watch_panic_ = false;  // this record is the first "panic": look for its message and file
+  RuffPanic panic_;
   bool document_ended_ = false;
   std::string rejection_;
   std::string rejected_name_;

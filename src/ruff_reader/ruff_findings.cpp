@@ -32,7 +32,7 @@ CodeTally::~CodeTally() = default;
 void CodeTally::add(const RuffSparseJson& record) {
   const auto [position, inserted] = index_->positions.try_emplace(record.code, entries_.size());
   if (inserted) {
-    entries_.push_back(Entry{record.code, 1});
+    entries_.push_back(Entry{record.code, 1, record.cut ? record.code_bytes : record.code.size(), record.cut});
   } else {
     ++entries_[position->second].count;
   }
@@ -41,7 +41,7 @@ void CodeTally::add(const RuffSparseJson& record) {
 void CodeTally::add_rule_name(std::string_view name) {
   const auto [position, inserted] = index_->name_positions.try_emplace(std::string(name), rule_names_.size());
   if (inserted) {
-    rule_names_.push_back(Entry{std::string(name), 1});
+    rule_names_.push_back(Entry{std::string(name), 1, name.size(), false});
   } else {
     ++rule_names_[position->second].count;
   }
@@ -64,9 +64,10 @@ Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
       continue;
     }
     findings.problem_count += entry.count;
+    // A code that was cut is longer than any rule code, whatever its start.
     const auto code = RuffCode::from_str(entry.code);
-    if (!code) {
-      return Unexpected{UnknownCode{entry.code}};
+    if (entry.cut || !code) {
+      return Unexpected{UnknownCode{entry.code, entry.bytes, entry.cut}};
     }
     findings.failing_linters.insert(code->linter());
   }

@@ -13,18 +13,23 @@
 
 #include "../expected.hpp"
 #include "../linter.hpp"
+#include "printable.hpp"
 
 namespace onramp {
 
+// The longest code, or rule name of a diagnostic whose code is null, that is
+// kept whole. ruff's codes run to 8 bytes and its rule names to 53; a longer
+// one is no rule's, and is kept cut.
+inline constexpr std::size_t kMostCodeBytes = 128;
+
 // One diagnostic as read from ruff's output: its code after JSON unescaping
-// (and UTF-8 repair), e.g. "B006" or "invalid-syntax".
+// and UTF-8 repair, e.g. "B006" or "invalid-syntax"; a code longer than
+// kMostCodeBytes is cut there (at the end of a character) and marked so.
 struct RuffSparseJson {
   std::string code;
+  std::size_t code_bytes = 0;  // the whole code's length as ruff wrote it, in bytes
+  bool cut = false;
 };
-
-// The longest rule name ruff-onramp takes from a diagnostic whose code is
-// null. ruff's longest is 53 bytes; a longer name is no rule's.
-inline constexpr std::size_t kMostRuleNameBytes = 128;
 
 // The name of the rule ruff writes, with a null code, for a file it cannot parse.
 inline constexpr std::string_view kSyntaxErrorName = "invalid-syntax";
@@ -53,11 +58,17 @@ struct RuffFindings {
   // The "invalid-syntax" diagnostics left out of problem_count (by code, or
   // by name with a null code): files ruff cannot parse, which no ruleset can ignore.
   std::size_t syntax_error_count = 0;
+  // The end of what ruff wrote to its standard error, terminal-safe: its
+  // warnings, which do not change the findings but are the user's to see.
+  PrintableLines ruff_messages{};
 };
 
-// A code that names no catalogued family or has no valid number.
+// A code that names no catalogued family or has no valid number, as kept
+// (cut after kMostCodeBytes when longer), and its whole length in bytes.
 struct UnknownCode {
   std::string code;
+  std::size_t bytes = 0;
+  bool cut = false;
 };
 
 // Counts the diagnostics of a run by distinct code, in first-seen order.
@@ -83,6 +94,8 @@ class CodeTally {
   struct Entry {
     std::string code;
     std::size_t count;
+    std::size_t bytes = 0;  // the code's whole length as ruff wrote it
+    bool cut = false;       // the code is longer than kMostCodeBytes, and was cut
   };
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   // The rules of null-code diagnostics by name, in first-seen order.

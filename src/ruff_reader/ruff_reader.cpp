@@ -1,6 +1,9 @@
 #include "ruff_reader.hpp"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <optional>
 
 #include "../output.hpp"
 #include "../ruff_code.hpp"
@@ -13,21 +16,46 @@
 namespace onramp {
 namespace {
 
-// The lines of ruff's standard error shown with a failure, at most.
+// The lines of ruff's standard error shown, at most.
 constexpr std::size_t kMostStderrLines = 20;
+// The exit status of a child that could not run the program it was to start.
+constexpr int kExitCommandNotRun = 127;
 
 // Feeds ruff's standard output straight into the JSON intake and keeps the
-// end of its standard error for a failure message.
+// end of its standard error for the user, and whether ruff wrote anything.
 class IntakeSink final : public OutputSink {
  public:
   IntakeSink(RuffJsonIntake& intake, StreamTail& stderr_tail) : intake_(intake), stderr_tail_(stderr_tail) {}
-  void on_stdout(std::string_view chunk) override { intake_.feed(chunk); }
-  void on_stderr(std::string_view chunk) override { stderr_tail_.append(chunk); }
+  void on_stdout(std::string_view chunk) override {
+    wrote_ = true;
+    intake_.feed(chunk);
+  }
+  void on_stderr(std::string_view chunk) override {
+    wrote_ = true;
+    stderr_tail_.append(chunk);
+  }
+  [[nodiscard]] bool wrote() const { return wrote_; }
 
  private:
   RuffJsonIntake& intake_;
   StreamTail& stderr_tail_;
+  bool wrote_ = false;
 };
+
+// A C library that starts a child before it knows whether the exec works
+// (glibc before 2.24) reports a failed start as an exit status of 127 with
+// nothing written. When the files on PATH say why ruff could not be started,
+// that is the failure, as any other C library reports it.
+std::optional<ReadFailure> start_failure_reported_as_exit(int wait_status, bool wrote) {
+  if (wrote || !WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != kExitCommandNotRun) {
+    return std::nullopt;
+  }
+  const std::optional<int> error = start_error_from_path();
+  if (!error) {
+    return std::nullopt;
+  }
+  return ReadFailure{"failed to execute process", OsError{*error}.describe(), explain_start_failure(*error)};
+}
 
 ReadFailure process_failure(const ProcessError& error) {
   if (error.stage == ProcessError::Stage::Collect) {
@@ -67,22 +95,28 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   if (!ran) {
     return Unexpected{process_failure(ran.error())};
   }
+  if (std::optional<ReadFailure> not_started = start_failure_reported_as_exit(ran.value(), sink.wrote())) {
+    return Unexpected{*std::move(not_started)};
+  }
   const PrintableLines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
-  const auto failure = [&](std::string doing, std::string description, const std::vector<std::string>& hints) {
-    ReadFailure read_failure{std::move(doing), std::move(description), ruff_run_notes(ran.value(), stderr_lines)};
-    read_failure.notes.insert(read_failure.notes.end(), hints.begin(), hints.end());
-    return Unexpected{std::move(read_failure)};
+  const auto run = [&] { return RuffRun{ran.value(), !stderr_lines.lines.empty(), command_by_hand(), ruff_on_path()}; };
+  const auto failure = [&](std::string doing, std::string description, std::vector<std::string> notes,
+                           const std::vector<std::string>& hints) {
+    const std::vector<std::string> run_notes = ruff_run_notes(ran.value(), stderr_lines);
+    notes.insert(notes.end(), run_notes.begin(), run_notes.end());
+    notes.insert(notes.end(), hints.begin(), hints.end());
+    return Unexpected{ReadFailure{std::move(doing), std::move(description), std::move(notes)}};
   };
   if (const std::optional<JsonError> error = intake.finish()) {
-    return failure("Could not read json from ruff.", error->describe(),
-                   json_failure_hints(*error, ran.value(), !stderr_lines.lines.empty(), command_by_hand()));
+    return failure("Could not read json from ruff.", error->describe(), {}, json_failure_hints(*error, run()));
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {
-    const std::string& code = findings.error().code;
-    return failure("Could not parse ruff code: '" + code + "'", std::string(ParseRuffCodeError::describe()),
-                   unknown_code_hints(code, intake.panic_message()));
+    const UnknownCode& code = findings.error();
+    return failure("Could not parse ruff code: '" + shown_code(code) + "'", std::string(ParseRuffCodeError::describe()),
+                   unknown_code_notes(code), unknown_code_hints(code, intake.panic(), run()));
   }
+  findings.value().ruff_messages = stderr_lines;
   return std::move(findings).value();
 }
 

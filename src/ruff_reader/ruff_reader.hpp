@@ -1,8 +1,9 @@
 // Runs ruff once over the current directory with every rule selected and
 // reduces its JSON diagnostics to the number of problems and the set of
 // failing families. ruff's output is parsed as it arrives and never held
-// whole. Its exit status and standard error do not change the findings; on a
-// failure they are shown with the message (the end of standard error only).
+// whole. Its exit status and standard error do not change the findings; the
+// end of its standard error is kept for the user (after the summary, or with
+// a failure's message, with how ruff ended).
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,52 @@ std::vector<std::string> explain_not_a_program() {
 }
 
 }  // namespace
+
+std::optional<int> start_error_from_path() {
+  if (::access("/dev/null", R_OK) != 0) {
+    return ENOENT;
+  }
+  // The search goes on past a file that is missing (a dangling link, a
+  // script whose interpreter is gone) or that may not be run, and stops at
+  // the first that the system starts or cannot make sense of.
+  bool refused = false;
+  for (const std::string& candidate : path_candidates()) {
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) != 0) {
+      continue;
+    }
+    if (S_ISDIR(status.st_mode) || ::access(candidate.c_str(), X_OK) != 0) {
+      refused = true;
+      continue;
+    }
+    if (const std::optional<std::string> interpreter = script_interpreter(candidate)) {
+      if (interpreter->empty() || !exists(*interpreter)) {
+        continue;
+      }
+      return std::nullopt;
+    }
+    std::ifstream in(candidate, std::ios::binary);
+    std::array<char, 4> magic{};
+    in.read(magic.data(), magic.size());
+    if (std::string_view(magic.data(), magic.size()) ==
+        "\x7f"
+        "ELF") {
+      return std::nullopt;
+    }
+    return ENOEXEC;
+  }
+  return refused ? EACCES : ENOENT;
+}
+
+std::optional<std::string> ruff_on_path() {
+  for (const std::string& candidate : path_candidates()) {
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> explain_start_failure(int error_number) {
   switch (error_number) {

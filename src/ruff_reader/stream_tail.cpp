@@ -39,12 +39,12 @@ PrintableLines StreamTail::last_lines(std::size_t most) const {
   if (const std::size_t newline = text.find('\n'); newline != std::string_view::npos) {
     PrintableLines rest = printable_lines(text.substr(newline + 1), most);
     if (!rest.lines.empty()) {
-      rest.earlier_left_out = true;
+      rest.left_out = true;
       return rest;
     }
   }
   PrintableLines lines = printable_lines(text, most);
-  lines.earlier_left_out = !lines.lines.empty();
+  lines.left_out = !lines.lines.empty();
   return lines;
 }
 

@@ -23,7 +23,7 @@ class StreamTail {
 
   // The last `most` lines of what the ring keeps, as printable_lines gives
   // them. When the ring has lost its start, the first line kept is dropped
-  // (unless it is the only one with anything to show), and earlier_left_out
+  // (unless it is the only one with anything to show), and left_out
   // is set if any line is left.
   [[nodiscard]] PrintableLines last_lines(std::size_t most) const;
 

@@ -41,14 +41,33 @@ def records(*codes: str) -> str:
     return "echo '[" + ",".join(f'{{"code": "{code}"}}' for code in codes) + "]'"
 
 
+BOTH = ("README.md", "man")
 CASES = [
     Case("nine problems in four families", records(*["ANN001"] * 3, "B006", "B008", "E501", "E711", "D100", "D103"),
-         stdout_in=("README.md", "man"), stderr_in=("man",)),
+         stdout_in=BOTH, stderr_in=("man",)),
     Case("the summary", "i=0; printf '['; while [ $i -lt 1234 ]; do [ $i -gt 0 ] && printf ,; "
          "printf '{\"code\":\"B006\"}'; i=$((i+1)); done; echo ']'", stderr_in=("README.md",)),
+    Case("ruff's warnings after the summary",
+         r"""printf '%s\n' 'warning: The top-level linter settings are deprecated in favour of their counterparts """
+         r"""in the `lint` section. Please update the following options in `pyproject.toml`:' """
+         r"""\"  - 'select' -> 'lint.select'\" 'warning: Invalid `# noqa` directive on app.py:3: expected code to """
+         r"""consist of uppercase letters followed by digits only (e.g. `F401`)' >&2; echo '[{"code":"T201"}]'; exit 1""",
+         stderr_in=BOTH),
     Case("a setting ruff cannot read", """echo 'error: invalid type: string "x", expected i64' >&2; exit 2""",
          stderr_in=("README.md",)),
+    Case("a wrapper that prints after ruff", "echo '[]'; echo 'hello from a wrapper'", stderr_in=BOTH),
+    Case("a family newer than this build", """echo '[{"code":"XYZ100"}]'; exit 1""", stderr_in=BOTH),
+    Case("a crash of ruff's",
+         r"""printf '[{"cell":null,"code":"panic","filename":"/home/dev/shop/cart.py","message":"Panicked at """
+         r"""crates/ruff_linter/src/checkers/ast.rs:1204:9 when checking `/home/dev/shop/cart.py`: `index out of """
+         r"""bounds`\\nstack backtrace:'; i=0; while [ $i -lt 30 ]; do printf '\\n  %d: """
+         r"""ruff_linter::checkers::ast::Checker::visit_expr' $i; i=$((i+1)); done; echo '"}]'; exit 2""",
+         stderr_in=BOTH),
+    Case("a code longer than any rule code", r"""printf '[{"code":"'; head -c 2000 /dev/zero | tr '\0' A; echo '"}]'""",
+         stderr_in=BOTH),
 ]
+# Where the documents put the `ruff` that ran, for the stand-in's own folder.
+SHOWN_BIN = "/home/dev/.local/bin"
 
 # The first lines of the failures both documents list, and a stand-in that
 # provokes each (None: a read error on ruff's pipes, which no stand-in can cause).
@@ -90,17 +109,22 @@ def listed_first_lines(docs: dict[str, str]) -> dict[str, list[str]]:
 def run(onramp: Path, case: Case, workdir: Path) -> subprocess.CompletedProcess[str]:
     folder = Path(tempfile.mkdtemp(dir=workdir))
     path = "/usr/bin:/bin"
+    bin_dir = folder / "bin"
     if case.script is not None:
-        ruff = folder / "ruff"
+        bin_dir.mkdir()
+        ruff = bin_dir / "ruff"
         ruff.write_text("#!/bin/sh\n" + case.script + "\n", encoding="utf-8")
         ruff.chmod(0o755)
-        path = f"{folder}:{path}"
+        path = f"{bin_dir}:{path}"
     env = dict(os.environ, PATH=path)
     if case.stdout_fd is None:
-        return subprocess.run([str(onramp)], cwd=folder, env=env, capture_output=True, text=True, check=False)
-    with open(case.stdout_fd, "w", encoding="utf-8") as out:
-        return subprocess.run([str(onramp)], cwd=folder, env=env, stdout=out, stderr=subprocess.PIPE, text=True,
-                              check=False)
+        res = subprocess.run([str(onramp)], cwd=folder, env=env, capture_output=True, text=True, check=False)
+    else:
+        with open(case.stdout_fd, "w", encoding="utf-8") as out:
+            res = subprocess.run([str(onramp)], cwd=folder, env=env, stdout=out, stderr=subprocess.PIPE, text=True,
+                                 check=False)
+    res.stderr = res.stderr.replace(str(bin_dir), SHOWN_BIN)
+    return res
 
 
 def main() -> int:

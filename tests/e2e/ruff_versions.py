@@ -18,7 +18,8 @@ fixture, what must happen:
   error, and the keywords of the named hint (HINTS) further down.
 
 Either way the run leaves every file of the fixture as it was (ruff's own
-cache aside), ``fix = true`` and ``fix-only = true`` in its settings included.
+cache aside), ``fix = true`` in its settings included; and on success what ruff
+itself writes to standard error (its warnings) follows the summary.
 
 Every pinned release (tests/native-ruff/) must have a row, and every row a pin.
 
@@ -118,22 +119,27 @@ FIX_CPY = ok("CPY", "T20", "I", "D")
 CODELESS_NONE = ok("CPY")
 CODELESS_RUF = ok("CPY", "RUF")
 CODELESS = ok("CPY", rules=("pytest-fixture-autouse",), left=("RUF201",))
+# Top-level settings that ruff deprecates, and a noqa comment it cannot read: it warns of both.
+# Before 0.8.0, RUF100 also reports the noqa comment it cannot read.
+WARNINGS_RUF = ok("T20", "RUF")
+WARNINGS = ok("T20")
+WARNINGS_CPY = ok("CPY", "T20")
 
-FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless")
+FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "warnings")
 TABLE = {
-    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless
-    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH),
+    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless       warnings
+    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH,       NO_PATH),
     # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
-    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE),
+    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE, WARNINGS_RUF),
     # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
-    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE),
-    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE),
-    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE),
+    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE, WARNINGS_RUF),
+    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE, WARNINGS),
+    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE, WARNINGS),
     # From here, preview writes a syntax error with a null code and the name invalid-syntax.
-    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF),
+    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF,  WARNINGS),
     # From 0.17.5, rules without a code: ruff names them, and takes their names in lint.ignore under preview.
-    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS),
-    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS),
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
 }  # fmt: skip
 
 def merged_pyproject(fragment: str, fixture: Path) -> str:
@@ -182,9 +188,10 @@ def check_ok(
     ruff_entries = ignore_entries(counts, catalogue)
     if set(entries) != ruff_entries:
         raise Failure(f"the fragment ignores {sorted(entries)}, ruff's statistics have {sorted(ruff_entries)}")
-    syntax_line = lines[-1] if lines and lines[-1].startswith("ruff also reported") else None
+    syntax_line = next((line for line in lines if line.startswith("ruff also reported")), None)
     if syntax_line != syntax_error_line(syntax_errors):
         raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
+    check_warnings(res.stderr, project, env, catalogue)
 
     merged = merged_pyproject(res.stdout, fixture)
     (project / "pyproject.toml").write_text(merged, encoding="utf-8")
@@ -203,6 +210,25 @@ def check_ok(
     leftover = f", round trip leaves {sorted(left)}" if left else ""
     named = f" and {len(rules)} rules by name" if rules else ""
     return f"exit 0, {count} problems in {len(families)} families{named}, {syntax_errors} syntax errors{leftover}"
+
+
+def check_warnings(stderr: str, project: Path, env: dict[str, str], catalogue: build_catalogue.Catalogue) -> None:
+    """What ruff itself writes to standard error for these arguments follows the summary, line for line.
+
+    ruff is run without its cache, which ruff-onramp's run has filled: from the cache it would not
+    repeat the warnings it gives while reading a file.
+    """
+    own = run(["ruff", *catalogue.check_arguments, "--no-cache", "--output-format", "json"], project, env)
+    warnings = [line.rstrip() for line in own.stderr.splitlines() if line.strip()]
+    summary_end = max(i for i, line in enumerate(stderr.splitlines()) if line.startswith(("That's", "ruff also")))
+    after = stderr.splitlines()[summary_end + 1 :]
+    if not warnings:
+        if after:
+            raise Failure(f"ruff wrote nothing to standard error, yet the summary is followed by {after}")
+        return
+    shown = [line.removeprefix("    ") for line in after[1:]]
+    if len(warnings) > 20 or shown != warnings:
+        raise Failure(f"ruff wrote {warnings} to standard error; after the summary stands {after}")
 
 
 def check_names_need_preview(merged: str, project: Path, env: dict[str, str]) -> None:
