@@ -15,6 +15,9 @@ echo "clang-format: clean"
 find src tests fuzz bench -name '*.cpp' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "clang-tidy: clean"
 
+sh .ci/layers.sh
+echo "layers: each folder of src/ includes only itself and the ones before it"
+
 for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/*.sh; do
   sh -n "$script"
 done

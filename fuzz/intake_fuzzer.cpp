@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "linter.hpp"
+#include "catalogue/linter.hpp"
+#include "catalogue/ruff_code.hpp"
 #include "report.hpp"
-#include "ruff_code.hpp"
 #include "ruff_reader/json_intake.hpp"
 #include "ruff_reader/ruff_findings.hpp"
-#include "ruff_reader/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "linter.hpp"
-#include "ruff_code.hpp"
+#include "catalogue/linter.hpp"
+#include "catalogue/ruff_code.hpp"
 
 namespace {
 
 // The family prefixes in catalogue order, written out here rather than taken
 // from the catalogue, so that a slip in either shows up as a disagreement.
-// A deliberate independent copy of src/linters.def: extend it by hand, never derive it.
+// A deliberate independent copy of src/catalogue/linters.def: extend it by hand, never derive it.
 constexpr std::string_view kPrefixes[] = {
     "AIR", "ERA", "FAST", "YTT", "ANN", "ASYNC", "S",   "BLE", "FBT",  "B",    "A",    "COM", "C4",
     "CPY", "DTZ", "T10",  "DJ",  "EM",  "EXE",   "FIX", "FA",  "INT",  "ISC",  "ICN",  "LOG", "G",

@@ -11,55 +11,43 @@
 #include <fstream>
 #include <iostream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "fixed_ignores.hpp"
-#include "linter.hpp"
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "catalogue/fixed_ignores.hpp"
+#include "catalogue/linter.hpp"
 #include "ruff_reader/ruff_reader.hpp"
 
 namespace {
 
-// A JSON string. The texts are ASCII (linter.cpp checks the prefixes when
-// it compiles); quotes and backslashes are escaped all the same.
-std::string quoted(std::string_view text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-    }
-    json += c;
-  }
-  return json + '"';
-}
-
-template <typename Range, typename Write>
-void write_list(std::ostringstream& json, const Range& items, Write write) {
-  json << "[\n";
-  bool first = true;
-  for (const auto& item : items) {
-    json << (first ? "" : ",\n") << "    ";
-    write(item);
-    first = false;
-  }
-  json << "\n  ]";
-}
-
 std::string catalogue_json() {
-  std::ostringstream json;
-  json << "{\n  \"families\": ";
-  write_list(json, onramp::LinterIter(), [&](onramp::Linter linter) { json << quoted(onramp::display_form(linter)); });
-  json << ",\n  \"fixed_ignores\": ";
-  write_list(json, onramp::kFixedIgnores, [&](const onramp::FixedIgnore& ignore) {
-    json << "{\"code\": " << quoted(ignore.code) << ", \"reason\": " << quoted(ignore.reason) << "}";
-  });
-  json << ",\n  \"ruff_arguments\": ";
-  write_list(json, std::span(onramp::kRuffCommand).subspan(1), [&](const std::string& word) { json << quoted(word); });
-  json << ",\n  \"ruff_unset_environment\": ";
-  write_list(json, onramp::kRuffUnsetEnvironment, [&](std::string_view name) { json << quoted(name); });
-  json << "\n}\n";
-  return json.str();
+  boost::json::array families;
+  for (const onramp::Linter linter : onramp::LinterIter()) {
+    families.emplace_back(onramp::display_form(linter));
+  }
+  boost::json::array fixed_ignores;
+  for (const onramp::FixedIgnore& ignore : onramp::kFixedIgnores) {
+    fixed_ignores.emplace_back(boost::json::object{{"code", ignore.code}, {"reason", ignore.reason}});
+  }
+  boost::json::array ruff_arguments;
+  for (const std::string& word : std::span(onramp::kRuffCommand).subspan(1)) {
+    ruff_arguments.emplace_back(word);
+  }
+  boost::json::array unset_environment;
+  for (const std::string_view name : onramp::kRuffUnsetEnvironment) {
+    unset_environment.emplace_back(name);
+  }
+  const boost::json::object catalogue{
+      {"families", std::move(families)},
+      {"fixed_ignores", std::move(fixed_ignores)},
+      {"ruff_arguments", std::move(ruff_arguments)},
+      {"ruff_unset_environment", std::move(unset_environment)},
+  };
+  return boost::json::serialize(catalogue) + "\n";
 }
 
 }  // namespace

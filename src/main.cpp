@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "output.hpp"
 #include "report.hpp"
 #include "ruff_reader/ruff_reader.hpp"
+#include "support/output.hpp"
 
 namespace {
 

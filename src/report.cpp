@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "fixed_ignores.hpp"
-#include "linter.hpp"
+#include "catalogue/fixed_ignores.hpp"
+#include "catalogue/linter.hpp"
 #include "ruff_reader/failure_notes.hpp"
 
 namespace onramp {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linter.hpp"
+#include "catalogue/linter.hpp"
 #include "report.hpp"
 #include "support.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "linter.hpp"
-#include "ruff_code.hpp"
+#include "catalogue/linter.hpp"
+#include "catalogue/ruff_code.hpp"
 
 namespace onramp {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ruff_reader/printable.hpp"
+#include "support/printable.hpp"
 
 namespace onramp {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ruff_reader/stream_tail.hpp"
+#include "support/stream_tail.hpp"
 
 namespace onramp {
 namespace {

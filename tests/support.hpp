@@ -14,7 +14,7 @@ namespace onramp::testing {
 // once: the fixed start of every fragment and the last line of every summary;
 // a family's line; and the lines of failures before ruff printed anything.
 // The header is a deliberate literal copy of what the program derives from
-// its table of fixed ignores (src/fixed_ignores.hpp): these tests check the
+// its table of fixed ignores (src/catalogue/fixed_ignores.hpp): these tests check the
 // output as a user sees it, not against the table that made it.
 inline constexpr std::string_view kFragmentHeader =
     "[tool.ruff]\n"

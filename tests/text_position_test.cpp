@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ruff_reader/text_position.hpp"
+#include "support/text_position.hpp"
 
 namespace onramp {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ruff_reader/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace onramp {
 namespace {

@@ -1,12 +1,12 @@
-#include "failure_notes.hpp"
+#include "ruff_reader/failure_notes.hpp"
 
 #include <sys/wait.h>
 
 #include <cctype>
 #include <csignal>
 
-#include "../linter.hpp"
-#include "ruff_findings.hpp"
+#include "catalogue/linter.hpp"
+#include "ruff_reader/ruff_findings.hpp"
 
 namespace onramp {
 namespace {

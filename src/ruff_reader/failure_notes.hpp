@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "json_error.hpp"
-#include "printable.hpp"
-#include "ruff_findings.hpp"
-#include "ruff_panic.hpp"
+#include "ruff_reader/json_error.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/ruff_panic.hpp"
+#include "support/printable.hpp"
 
 namespace onramp {
 

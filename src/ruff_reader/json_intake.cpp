@@ -48,7 +48,7 @@
 // Because of these, feed() may also cut each chunk it is given into pieces of
 // kPiece bytes: each piece is parsed and then counted while it is still in
 // the CPU's cache.
-#include "json_intake.hpp"
+#include "ruff_reader/json_intake.hpp"
 
 #include <algorithm>
 #include <array>
@@ -56,8 +56,8 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
-#include "record_handler.hpp"
-#include "text_position.hpp"
+#include "ruff_reader/record_handler.hpp"
+#include "support/text_position.hpp"
 
 namespace onramp {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "json_error.hpp"
-#include "ruff_findings.hpp"
-#include "ruff_panic.hpp"
+#include "ruff_reader/json_error.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/ruff_panic.hpp"
 
 namespace onramp {
 

@@ -1,8 +1,8 @@
-#include "record_handler.hpp"
+#include "ruff_reader/record_handler.hpp"
 
 #include <algorithm>
 
-#include "utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace onramp {
 namespace {

@@ -20,9 +20,9 @@
 #include <boost/json/error.hpp>
 #include <boost/json/string_view.hpp>
 
-#include "json_error.hpp"
-#include "ruff_findings.hpp"
-#include "ruff_panic.hpp"
+#include "ruff_reader/json_error.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/ruff_panic.hpp"
 
 namespace onramp {
 

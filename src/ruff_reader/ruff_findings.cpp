@@ -1,10 +1,10 @@
-#include "ruff_findings.hpp"
+#include "ruff_reader/ruff_findings.hpp"
 
 #include <algorithm>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
-#include "../ruff_code.hpp"
+#include "catalogue/ruff_code.hpp"
 
 namespace onramp {
 

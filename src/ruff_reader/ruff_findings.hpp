@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../expected.hpp"
-#include "../linter.hpp"
-#include "printable.hpp"
+#include "catalogue/linter.hpp"
+#include "support/expected.hpp"
+#include "support/printable.hpp"
 
 namespace onramp {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "stream_tail.hpp"
+#include "support/stream_tail.hpp"
 
 namespace onramp {
 

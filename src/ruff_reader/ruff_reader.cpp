@@ -1,17 +1,17 @@
-#include "ruff_reader.hpp"
+#include "ruff_reader/ruff_reader.hpp"
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include "../output.hpp"
-#include "../ruff_code.hpp"
-#include "failure_notes.hpp"
-#include "json_intake.hpp"
-#include "process.hpp"
-#include "start_failure.hpp"
-#include "stream_tail.hpp"
+#include "catalogue/ruff_code.hpp"
+#include "ruff_reader/failure_notes.hpp"
+#include "ruff_reader/json_intake.hpp"
+#include "ruff_reader/start_failure.hpp"
+#include "support/output.hpp"
+#include "support/process.hpp"
+#include "support/stream_tail.hpp"
 
 namespace onramp {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "../expected.hpp"
-#include "../fixed_ignores.hpp"
-#include "ruff_findings.hpp"
+#include "catalogue/fixed_ignores.hpp"
+#include "ruff_reader/ruff_findings.hpp"
+#include "support/expected.hpp"
 
 namespace onramp {
 

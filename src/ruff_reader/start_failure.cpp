@@ -1,4 +1,4 @@
-#include "start_failure.hpp"
+#include "ruff_reader/start_failure.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

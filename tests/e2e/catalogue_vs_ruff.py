@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The rule-family catalogue (src/linters.def) against native ruff's own list of linters.
+"""The rule-family catalogue (src/catalogue/linters.def) against native ruff's own list of linters.
 
 ``ruff linter --output-format json`` of the newest pinned release lists ruff's
 linters in order. A linter with ``categories`` (pycodestyle: E and W; Pylint:
@@ -9,9 +9,9 @@ every other linter is one family with its own prefix and name. An anchor is
 the name in lower case with spaces as hyphens, as on ruff's rules page.
 
 The catalogue must hold exactly those families, in that order, with those
-anchors; otherwise the test prints the rows of src/linters.def to change.
+anchors; otherwise the test prints the rows of src/catalogue/linters.def to change.
 
-Usage: catalogue_vs_ruff.py [--linters-def src/linters.def]
+Usage: catalogue_vs_ruff.py [--linters-def src/catalogue/linters.def]
 """
 
 from __future__ import annotations
@@ -52,7 +52,7 @@ def row(prefix: str, anchor_name: str) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--linters-def", type=Path, default=native_ruff.ROOT / "src" / "linters.def")
+    parser.add_argument("--linters-def", type=Path, default=native_ruff.ROOT / "src" / "catalogue" / "linters.def")
     args = parser.parse_args()
 
     newest = native_ruff.newest()

@@ -9,6 +9,9 @@ The failure messages both documents list (the README's table, the man page's
 DIAGNOSTICS) must be exactly FIRST_LINES, in that order; each one that a
 stand-in can provoke is provoked, and the binary's first line must start with it.
 
+Every ruff release the documents advise pinning (``ruff==X``) is the newest
+release the tests pin (tests/native-ruff/), the one the tests measured.
+
 Usage: docs_vs_binary.py --onramp RUFF_ONRAMP
 """
 
@@ -127,13 +130,27 @@ def run(onramp: Path, case: Case, workdir: Path) -> subprocess.CompletedProcess[
     return res
 
 
+def pinned_releases_advised(docs: dict[str, str]) -> list[str]:
+    """What the documents advise pinning that is not the newest release the tests pin."""
+    sys.path.insert(0, str(ROOT / "tests"))
+    import native_ruff  # noqa: PLC0415  (the tests folder, put on the path just above)
+
+    newest = native_ruff.newest()
+    return [
+        f"{where} advises ruff=={release}, the newest pin is {newest}"
+        for where in ("README.md", "man page")
+        for release in re.findall(r"ruff==([0-9][0-9.]*[0-9])", docs[where])
+        if release != newest
+    ]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
     args = parser.parse_args()
     onramp = args.onramp.resolve()
     docs = documents()
-    failures = []
+    failures = pinned_releases_advised(docs)
     with tempfile.TemporaryDirectory(prefix="onramp-docs-") as workdir:
         for case in CASES:
             res = run(onramp, case, Path(workdir))

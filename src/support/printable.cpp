@@ -1,10 +1,10 @@
-#include "printable.hpp"
+#include "support/printable.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace onramp {
 namespace {

@@ -2,6 +2,8 @@
 // family's position, its prefix (the display form, e.g. "B" or "PLR") and the
 // anchor name of its section on ruff's rules page. Everything here is constant
 // data and pure functions; nothing is read from outside and nothing is printed.
+// A family's type is `Linter`, ruff's own word for it (`ruff linter` lists
+// them); the user reads "rule family", and the whole table is the catalogue.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@ namespace onramp {
 // catalogue order (not the alphabet).
 enum class Linter : std::uint8_t {
 #define ONRAMP_LINTER(variant, prefix, anchor) variant,
-#include "linters.def"
+#include "catalogue/linters.def"
 #undef ONRAMP_LINTER
 };
 
@@ -25,7 +27,7 @@ enum class Linter : std::uint8_t {
 inline constexpr std::size_t kLinterCount = [] {
   std::size_t rows = 0;
 #define ONRAMP_LINTER(variant, prefix, anchor) ++rows;
-#include "linters.def"
+#include "catalogue/linters.def"
 #undef ONRAMP_LINTER
   return rows;
 }();

@@ -1,4 +1,4 @@
-#include "ruff_code.hpp"
+#include "catalogue/ruff_code.hpp"
 
 #include <cstdint>
 #include <limits>

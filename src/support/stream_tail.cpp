@@ -1,4 +1,4 @@
-#include "stream_tail.hpp"
+#include "support/stream_tail.hpp"
 
 #include <algorithm>
 

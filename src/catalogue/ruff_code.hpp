@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "expected.hpp"
-#include "linter.hpp"
+#include "catalogue/linter.hpp"
+#include "support/expected.hpp"
 
 namespace onramp {
 

@@ -1,4 +1,4 @@
-#include "output.hpp"
+#include "support/output.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "text_position.hpp"
+#include "support/text_position.hpp"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os_error.hpp"
+#include "support/os_error.hpp"
 
 namespace onramp {
 

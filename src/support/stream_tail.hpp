@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "printable.hpp"
+#include "support/printable.hpp"
 
 namespace onramp {
 

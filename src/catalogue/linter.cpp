@@ -1,4 +1,4 @@
-#include "linter.hpp"
+#include "catalogue/linter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@ namespace {
 // The prefix and anchor columns of linters.def, indexed by catalogue position.
 constexpr std::array<std::string_view, kLinterCount> kPrefixes = {
 #define ONRAMP_LINTER(variant, prefix, anchor) prefix,
-#include "linters.def"
+#include "catalogue/linters.def"
 #undef ONRAMP_LINTER
 };
 constexpr std::array<std::string_view, kLinterCount> kAnchorNames = {
 #define ONRAMP_LINTER(variant, prefix, anchor) anchor,
-#include "linters.def"
+#include "catalogue/linters.def"
 #undef ONRAMP_LINTER
 };
 
@@ -66,7 +66,7 @@ constexpr std::size_t rows_with_prefix(std::string_view prefix) {
   static_assert(is_well_formed_anchor(anchor),                                                                    \
                 "linters.def, " #variant ": an anchor is words of lower-case letters and digits joined by '-'");  \
   static_assert(rows_with_prefix(prefix) == 1, "linters.def, " #variant ": another row has the same prefix");
-#include "linters.def"
+#include "catalogue/linters.def"
 #undef ONRAMP_LINTER
 
 // Longest prefix first; a stable insertion sort keeps catalogue order among

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../expected.hpp"
-#include "../os_error.hpp"
+#include "support/expected.hpp"
+#include "support/os_error.hpp"
 
 namespace onramp {
 
