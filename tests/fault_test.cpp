@@ -213,7 +213,7 @@ void expect_start_of_fragment(const std::string& left, bool some_room) {
 // for a part of the fragment only. The run fails with its message.
 // The file system is a tmpfs mounted in a user and mount namespace of the
 // test's own, so no privilege is needed; without user namespaces the test
-// is skipped.
+// is skipped (a failure under CI=true).
 TEST(Fault, StdoutIsAFileOnAFullDevice) {
   {
     const TempDir probe;
@@ -221,7 +221,7 @@ TEST(Fault, StdoutIsAFileOnAFullDevice) {
         {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\"", probe.path().string()},
         probe.path(), "/usr/bin:/bin");
     if (can.exit_code != 0) {
-      GTEST_SKIP() << "no user namespaces here: " << can.err;
+      ONRAMP_SKIP("no user namespaces here: " << can.err);
     }
   }
   const std::string all_families = all_families_output();
@@ -385,7 +385,7 @@ TEST(Fault, AStartThatFailsAfterTheSpawnIsReportedAsOne) {
 
 // Without /dev/null (in a mount namespace of the test's own, where /dev is an
 // empty tmpfs) ruff cannot get its input: the message says that, not that ruff
-// is missing. Skipped without user namespaces.
+// is missing. Skipped without user namespaces (a failure under CI=true).
 TEST(Fault, NoDevNull) {
   const TempDir dir;
   dir.write_stand_in("echo '[]'");
@@ -394,7 +394,7 @@ TEST(Fault, NoDevNull) {
                                     "mount -t tmpfs tmpfs /dev || exit 77; exec \"$0\"", RUFF_ONRAMP_BINARY},
                                    dir.path(), path_with_tools(dir));
   if (result.exit_code == 77 || result.err.starts_with("unshare")) {
-    GTEST_SKIP() << "no user namespaces here: " << result.err;
+    ONRAMP_SKIP("no user namespaces here: " << result.err);
   }
   expect_run(result, {"",
                       "failed to execute process: No such file or directory (os error 2, NotFound)\n"
@@ -407,7 +407,8 @@ TEST(Fault, NoDevNull) {
 // diagnosis of a failed start must look where it did. In a mount namespace of
 // the test's own, /usr/bin holds nothing but a `ruff` that is not a program:
 // the start fails with that, not with "not found", and the message names the
-// file the default search finds first. Skipped without user namespaces.
+// file the default search finds first. Skipped without user namespaces (a
+// failure under CI=true).
 TEST(Fault, StartedWithoutPath) {
   const TempDir bin;
   bin.write_stand_in("echo '[]'", onramp::testing::StandIn::NoShebang);
@@ -419,7 +420,7 @@ TEST(Fault, StartedWithoutPath) {
        RUFF_ONRAMP_BINARY, bin.path().string()},
       project.path(), "/usr/bin:/bin");
   if (result.exit_code == 77 || result.err.starts_with("unshare")) {
-    GTEST_SKIP() << "no user namespaces here: " << result.err;
+    ONRAMP_SKIP("no user namespaces here: " << result.err);
   }
   expect_run(result, {"",
                       "failed to execute process: Exec format error (os error 8, Uncategorized)\n" + found +

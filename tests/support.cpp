@@ -17,6 +17,11 @@ extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
 
 namespace onramp::testing {
 
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "onramp-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {

@@ -3,12 +3,26 @@
 // run a program (the built tool above all) and see everything it did.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace onramp::testing {
+
+// Whether the tests run in CI (CI=true), where every test must run.
+bool in_ci();
+
+// Skips the current test, saying why; under CI=true fails it instead.
+#define ONRAMP_SKIP(why)                                                  \
+  do {                                                                    \
+    if (onramp::testing::in_ci()) {                                       \
+      FAIL() << "cannot run here, and CI=true wants every test: " << why; \
+    }                                                                     \
+    GTEST_SKIP() << why;                                                  \
+  } while (false)
 
 // The texts of the built program that more than one test file expects, kept
 // once: the fixed start of every fragment and the last line of every summary;
