@@ -51,10 +51,14 @@ CASES = [
     Case("the summary", "i=0; printf '['; while [ $i -lt 1234 ]; do [ $i -gt 0 ] && printf ,; "
          "printf '{\"code\":\"B006\"}'; i=$((i+1)); done; echo ']'", stderr_in=("README.md",)),
     Case("ruff's warnings after the summary",
-         r"""printf '%s\n' 'warning: The top-level linter settings are deprecated in favour of their counterparts """
-         r"""in the `lint` section. Please update the following options in `pyproject.toml`:' """
-         r"""\"  - 'select' -> 'lint.select'\" 'warning: Invalid `# noqa` directive on app.py:3: expected code to """
-         r"""consist of uppercase letters followed by digits only (e.g. `F401`)' >&2; echo '[{"code":"T201"}]'; exit 1""",
+         "cat >&2 <<'EOF'\n"
+         "warning: The top-level linter settings are deprecated in favour of their counterparts in the `lint` "
+         "section. Please update the following options in `pyproject.toml`:\n"
+         "  - 'select' -> 'lint.select'\n"
+         "warning: Invalid `# noqa` directive on app.py:3: expected code to consist of uppercase letters followed "
+         "by digits only (e.g. `F401`)\n"
+         "EOF\n"
+         """echo '[{"code":"T201"}]'; exit 1""",
          stderr_in=BOTH),
     Case("a setting ruff cannot read", """echo 'error: invalid type: string "x", expected i64' >&2; exit 2""",
          stderr_in=("README.md",)),
