@@ -38,6 +38,8 @@ class Case:
     stdout_in: tuple[str, ...] = ()  # documents that show the fragment
     stderr_in: tuple[str, ...] = ()  # documents that show standard error
     stdout_fd: str | None = None  # a file to write standard output to instead of a pipe
+    stderr_line: str | None = None  # the documents show only the line of standard error that starts so
+    stdout_line: str | None = None  # the same for standard output
 
 
 def records(*codes: str) -> str:
@@ -50,6 +52,10 @@ CASES = [
          stdout_in=BOTH, stderr_in=("man",)),
     Case("the summary", "i=0; printf '['; while [ $i -lt 1234 ]; do [ $i -gt 0 ] && printf ,; "
          "printf '{\"code\":\"B006\"}'; i=$((i+1)); done; echo ']'", stderr_in=("README.md",)),
+    Case("a rule without a code", """echo '[{"code": null, "name": "pytest-fixture-autouse"}]'""",
+         stdout_in=("README.md",), stdout_line='  "pytest-fixture-autouse"'),
+    Case("two syntax errors", records("invalid-syntax", "B006", "invalid-syntax"), stderr_in=("README.md",),
+         stderr_line="ruff also reported"),
     Case("ruff's warnings after the summary",
          "cat >&2 <<'EOF'\n"
          "warning: The top-level linter settings are deprecated in favour of their counterparts in the `lint` "
@@ -134,6 +140,13 @@ def run(onramp: Path, case: Case, workdir: Path) -> subprocess.CompletedProcess[
     return res
 
 
+def only_lines(text: str, start: str | None) -> str:
+    """The lines of `text` that begin with `start`; all of it for None."""
+    if start is None:
+        return text
+    return "".join(line for line in text.splitlines(keepends=True) if line.startswith(start))
+
+
 def pinned_releases_advised(docs: dict[str, str]) -> list[str]:
     """What the documents advise pinning that is not the newest release the tests pin."""
     sys.path.insert(0, str(ROOT / "tests"))
@@ -158,7 +171,8 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="onramp-docs-") as workdir:
         for case in CASES:
             res = run(onramp, case, Path(workdir))
-            for where, text in [*((d, res.stdout) for d in case.stdout_in), *((d, res.stderr) for d in case.stderr_in)]:
+            stdout, stderr = only_lines(res.stdout, case.stdout_line), only_lines(res.stderr, case.stderr_line)
+            for where, text in [*((d, stdout) for d in case.stdout_in), *((d, stderr) for d in case.stderr_in)]:
                 if text.strip() == "" or text not in docs[where]:
                     failures.append(f"{case.desc}: {where} does not show what the binary prints:\n{text}")
 

@@ -19,7 +19,9 @@ files with the fragment merged into each), laid over the shared sources in
   keep selecting it);
 * where the layout has several settings files, merging into the top one alone
   is not enough: some file is then checked under other rules;
-* the README shows every file, verbatim.
+* the README shows the ``[tool.ruff.lint]`` table's files whole and names every
+  other ``after`` file, and each TOML block of its section on merging is a
+  verbatim excerpt of one of these files, so nothing it shows can drift.
 
 Usage: merging_examples.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 """
@@ -42,6 +44,8 @@ from ruff_runs import Failure, family, onramp_and_catalogue, run  # noqa: E402
 
 EXAMPLES = native_ruff.ROOT / "examples" / "merging"
 README = native_ruff.ROOT / "README.md"
+# The layout the README shows in full; the others it names, or shows in part.
+SHOWN_WHOLE = "pyproject-table"
 ENABLED_RULE = re.compile(r"^\t.* \(([A-Z]+[0-9]+)\),$")
 
 
@@ -146,9 +150,22 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
 
     for folder in ("before", "after"):
         for file in files:
-            if (layout / folder / file).read_text(encoding="utf-8") not in readme:
-                raise Failure(f"README.md does not show {folder}/{file} as it is")
+            text = (layout / folder / file).read_text(encoding="utf-8")
+            path = f"examples/merging/{layout.name}/{folder}/{file}"
+            if layout.name == SHOWN_WHOLE and text not in readme:
+                raise Failure(f"README.md does not show {path} as it is")
+            if folder == "after" and text not in readme and path not in readme:
+                raise Failure(f"README.md neither shows nor names {path}")
     return f"{layout.name:24} {len(ignores) - len(catalogue.fixed_codes)} families ignored; ruff check: clean"
+
+
+def readme_excerpts(readme: str) -> list[str]:
+    """The TOML blocks of the README's section on merging that are not excerpts of an example file."""
+    section = readme[readme.index("## Merging the fragment") :]
+    section = section[: section.index("\n## ", 1)]
+    files = [path.read_text(encoding="utf-8") for path in EXAMPLES.rglob("*.toml")]
+    blocks = re.findall(r"^```toml\n(.*?)^```$", section, re.MULTILINE | re.DOTALL)
+    return [block for block in blocks if not any(block in text for text in files)]
 
 
 def main() -> int:
@@ -173,6 +190,9 @@ def main() -> int:
             except Failure as err:
                 print(f"{layout.name:24} FAILED: {err}")
                 failed += 1
+    for block in readme_excerpts(readme):
+        print(f"FAILED: README.md's section on merging shows what no example file holds:\n{block}")
+        failed += 1
     print(f"ruff {newest}: {len(layouts) - failed} layouts passed, {failed} failed")
     return 1 if failed or not layouts else 0
 
