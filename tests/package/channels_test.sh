@@ -70,14 +70,15 @@ program_uv_tool() { echo "$home/bin/ruff-onramp"; }
 man_uv_tool() { :; }
 uninstall_uv_tool() { "$tools/uv" tool uninstall ruff-onramp; }
 
-# uvx builds and caches on its first run, with the stand-in ruff here.
+# uvx builds and caches on its first run, with the stand-in ruff here; what it cached of
+# ruff-onramp alone is removed afterwards.
 install_uvx() {
   (cd "$work/project" && PATH="$work/stand-in:$PATH" "$tools/uvx" --python "$python" --from "$work/source" ruff-onramp) \
     > /dev/null
 }
 program_uvx() { :; }
 man_uvx() { :; }
-uninstall_uvx() { "$tools/uv" cache clean; }
+uninstall_uvx() { "$tools/uv" cache clean ruff-onramp && "$tools/uv" cache prune; }
 
 install_pip_sdist() { "$python" -m venv "$home/venv" && "$home/venv/bin/python" -m pip install "$sdist"; }
 program_pip_sdist() { echo "$home/venv/bin/ruff-onramp"; }
@@ -111,8 +112,9 @@ for channel in pipx uv_tool uvx pip_sdist; do
   "uninstall_$channel" > "$work/log" 2>&1 || fail "$channel: uninstall failed: $(tail -n 30 "$work/log")"
   # Nothing of ruff-onramp may be left where it was installed: no program, no man page, no
   # environment. The build caches of pipx and uv are theirs to keep, but for uvx, whose cache is
-  # all it installs: after uv cache clean, nothing of it may be left there either. (pipx keeps an
-  # empty lock file per environment name.)
+  # all it installs: after `uv cache clean ruff-onramp` and `uv cache prune`, which forget it and
+  # leave the rest of the cache (the first alone keeps uvx's unpacked environment), nothing of it
+  # may be left there either. (pipx keeps an empty lock file per environment name.)
   if [ "$channel" = uvx ]; then
     left=$(find "$home" -name '*ruff*onramp*' -print 2> /dev/null | head -n 5)
   else
