@@ -77,6 +77,15 @@ endforeach()
 # loader. Release builds are stripped when linked.
 set(CMAKE_C_FLAGS_INIT "-fPIE")
 set(CMAKE_CXX_FLAGS_INIT "-fPIE")
+# zig builds its C++ runtime for each set of flags a link is given, and the
+# compiler checks link with these flags alone: without an -O there, it builds
+# an unoptimised runtime (and a UBSan one) that the Release build never links.
+# With -O3, the Release build's own anyway, a target with zig's cache empty
+# builds in about a sixth less CPU time, to the same bytes.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  string(APPEND CMAKE_C_FLAGS_INIT " -O3")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -O3")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-pie")
 if(ONRAMP_ZIG_TARGET MATCHES "-musl$")
   string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static")
