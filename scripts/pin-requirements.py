@@ -23,6 +23,7 @@ import json
 import os
 import re
 import sys
+import urllib.error
 import urllib.request
 from pathlib import Path
 
@@ -49,8 +50,15 @@ def release_of(filename: str) -> tuple[str, str] | None:
 def hashes(name: str, version: str, wheels_only: bool) -> list[str]:
     """The sha256 of each file of that release on the index (its wheels alone when wheels_only)."""
     request = urllib.request.Request(INDEX + normalized(name) + "/", headers={"Accept": "application/vnd.pypi.simple.v1+json"})
-    with urllib.request.urlopen(request, timeout=60) as response:
-        files = json.load(response)["files"]
+    try:
+        with urllib.request.urlopen(request, timeout=60) as response:
+            files = json.load(response)["files"]
+    except urllib.error.HTTPError as error:
+        if error.code == 404:
+            return []
+        raise
+    except urllib.error.URLError as error:
+        sys.exit(f"error: the package index {INDEX} cannot be reached: {error.reason}")
     wanted = [
         f["hashes"]["sha256"]
         for f in files
