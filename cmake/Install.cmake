@@ -71,16 +71,33 @@ string(TIMESTAMP ONRAMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${onramp_saved_epoch}")
 file(CONFIGURE OUTPUT ${ONRAMP_DOC_BUILD_DIR}/source-date-epoch CONTENT "${ONRAMP_SOURCE_DATE_EPOCH}\n")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
-# The control file's fixed fields; scripts/build-deb.sh adds what the binary
-# tells. The home page is the one of the Python package's metadata.
-file(STRINGS ${PROJECT_SOURCE_DIR}/pyproject.toml onramp_homepage_line REGEX "^Homepage = \"[^\"]+\"$")
-string(REGEX REPLACE "^Homepage = \"([^\"]+)\"$" "\\1" ONRAMP_HOMEPAGE "${onramp_homepage_line}")
-if(NOT ONRAMP_HOMEPAGE MATCHES "^https://")
-  message(FATAL_ERROR "pyproject.toml has no line 'Homepage = \"https://...\"' under [project.urls]")
-endif()
+# The control file's fixed fields, and the copyright file; scripts/build-deb.sh
+# adds the fields the binary tells. The project's address is the Homepage of
+# the Python package's metadata, when pyproject.toml has one: the control
+# file's Homepage and the copyright file's Source. Without it both fields are
+# left out.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pyproject.toml
-             ${PROJECT_SOURCE_DIR}/cmake/debian/control.in)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/control.in ${ONRAMP_DOC_BUILD_DIR}/control @ONLY)
+             ${PROJECT_SOURCE_DIR}/cmake/debian/control.in ${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in)
+file(STRINGS ${PROJECT_SOURCE_DIR}/pyproject.toml onramp_homepage_line REGEX "^Homepage *=")
+set(ONRAMP_HOMEPAGE "")
+if(onramp_homepage_line)
+  if(NOT onramp_homepage_line MATCHES "^Homepage = \"(https://[^\"]+)\"$")
+    message(FATAL_ERROR "pyproject.toml: the Homepage line must read 'Homepage = \"https://...\"', "
+                        "not '${onramp_homepage_line}'")
+  endif()
+  set(ONRAMP_HOMEPAGE "${CMAKE_MATCH_1}")
+endif()
+# Writes TEMPLATE to OUTPUT with @VARIABLES@ filled in; without an address, the
+# lines that would carry it are left out.
+function(onramp_configure_debian template output)
+  file(READ ${template} onramp_text)
+  if(NOT ONRAMP_HOMEPAGE)
+    string(REGEX REPLACE "[^\n]*@ONRAMP_HOMEPAGE@[^\n]*\n" "" onramp_text "${onramp_text}")
+  endif()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${onramp_text}" @ONLY)
+endfunction()
+onramp_configure_debian(${PROJECT_SOURCE_DIR}/cmake/debian/control.in ${ONRAMP_DOC_BUILD_DIR}/control)
+onramp_configure_debian(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${ONRAMP_DOC_BUILD_DIR}/copyright)
 onramp_gzip(${ONRAMP_DOC_BUILD_DIR}/changelog ${ONRAMP_DOC_BUILD_DIR}/changelog.gz)
 
 # A wheel (scikit-build-core sets SKBUILD): the binary into the wheel's
@@ -96,8 +113,32 @@ endif()
 
 install(TARGETS ruff-onramp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ONRAMP_DOC_BUILD_DIR}/ruff-onramp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${ONRAMP_DOC_BUILD_DIR}/changelog.gz
+install(FILES ${ONRAMP_DOC_BUILD_DIR}/copyright ${ONRAMP_DOC_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What the binary links in statically, as the files this build uses, one a
+# line in doc/static-libraries: Boost.JSON (and Boost.Container, which it
+# needs) as found above, or Boost's headers for a header-only build, and the
+# runtime libraries (libstdc++, libgcc) of the compiler that builds it.
+# scripts/build-deb.sh names the Debian packages owning them in
+# Static-Built-Using.
+if(ONRAMP_BOOST_JSON_HEADER_ONLY)
+  set(onramp_static_files "${ONRAMP_BOOST_INCLUDE_DIR}/boost/json.hpp\n")
+else()
+  set(onramp_static_files "$<TARGET_LINKER_FILE:Boost::json>\n")
+  if(TARGET Boost::container)
+    string(APPEND onramp_static_files "$<TARGET_LINKER_FILE:Boost::container>\n")
+  endif()
+endif()
+foreach(onramp_runtime_query -print-file-name=libstdc++.a -print-libgcc-file-name)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${onramp_runtime_query} OUTPUT_VARIABLE onramp_runtime_file
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A compiler without that library prints the bare name back.
+  if(IS_ABSOLUTE "${onramp_runtime_file}" AND EXISTS "${onramp_runtime_file}")
+    string(APPEND onramp_static_files "${onramp_runtime_file}\n")
+  endif()
+endforeach()
+file(GENERATE OUTPUT ${ONRAMP_DOC_BUILD_DIR}/static-libraries CONTENT "${onramp_static_files}")
 
 # The Debian package: scripts/build-deb.sh, as the target `deb`
 # (cmake --build build --target deb: build/package/ruff-onramp_<version>_<arch>.deb).

@@ -8,7 +8,8 @@
 # only the built binary can tell: Architecture, Installed-Size, Depends (from
 # dpkg-shlibdeps: the binary links Boost.JSON and the C++ runtime statically,
 # so that is the C library alone) and Static-Built-Using (the Debian source
-# packages of what it links in statically). The same build gives the same
+# packages owning the files it links in statically, which the build lists in
+# BUILD_DIR/doc/static-libraries, cmake/Install.cmake). The same build gives the same
 # bytes: every time stamp is the SOURCE_DATE_EPOCH the build was configured
 # with (by default the time of the source tree's last commit). Needs dpkg-dev.
 set -eu
@@ -32,7 +33,16 @@ mkdir "$work/debian"
 printf 'Source: ruff-onramp\n\nPackage: ruff-onramp\nArchitecture: any\n' > "$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O "$stage/usr/bin/ruff-onramp" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "build-deb: dpkg-shlibdeps found no dependencies of the binary" >&2; exit 1; }
-static=$(dpkg-query -W -f='${source:Package} (= ${source:Version}), ' libboost-json1.81-dev "libstdc++-$(gcc -dumpversion | cut -d. -f1)-dev")
+# The source package of each file the build linked in statically, each once.
+[ -s "$build/doc/static-libraries" ] ||
+  { echo "build-deb: $build/doc/static-libraries lists nothing the binary links in statically" >&2; exit 1; }
+while IFS= read -r file; do
+  # dpkg-query -S prints "PACKAGE[:ARCH][, PACKAGE...]: PATH" (and "diversion by ..." lines).
+  package=$(dpkg-query -S "$file" 2> /dev/null | sed -n '/^diversion /d; s/[:,].*//p' | head -n 1)
+  [ -n "$package" ] || { echo "build-deb: no Debian package owns $file, which the binary links in" >&2; exit 1; }
+  dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "$package" >> "$work/static"
+done < "$build/doc/static-libraries"
+static=$(LC_ALL=C sort -u "$work/static" | paste -sd, - | sed 's/,/, /g')
 
 mkdir "$stage/DEBIAN"
 {
@@ -40,7 +50,7 @@ mkdir "$stage/DEBIAN"
   echo "Architecture: $(dpkg --print-architecture)"
   echo "Installed-Size: $(du -sk --apparent-size "$stage/usr" | cut -f1)"
   echo "Depends: $depends"
-  echo "Static-Built-Using: ${static%, }"
+  echo "Static-Built-Using: $static"
   sed -n '/^Description:/,$p' "$build/doc/control"
 } > "$stage/DEBIAN/control"
 (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$stage/DEBIAN/md5sums"

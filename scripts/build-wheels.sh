@@ -3,7 +3,8 @@
 # glibc 2.17 and newer (manylinux) and musl (musllinux), x86_64 and aarch64,
 # each binary cross-compiled by zig (cmake/toolchains/zig.cmake) through
 # scikit-build-core, from the unpacked sdist, so that a file the build needs
-# and the sdist lacks fails here.
+# and the sdist lacks fails here. The targets build side by side, all from
+# the one sdist.
 #
 #   scripts/build-wheels.sh OUTDIR [TARGET...]
 #
@@ -16,10 +17,13 @@
 # replaces that in the file name and the WHEEL file.
 #
 # zig, auditwheel, build and scikit-build-core come from the package index,
-# pinned with hashes in scripts/wheel-tools.txt (scripts/pin-requirements.py
+# pinned with hashes in scripts/pins/wheel-tools.txt (scripts/pin-requirements.py
 # writes it), into a virtual environment in the tools cache
-# (scripts/python-tools.sh), installed the first time only. Exit status 75
-# when they are not installed yet and the package index cannot be reached.
+# (scripts/python-tools.sh), installed the first time only. zig keeps what it
+# builds for each target (its C++ runtime above all) in
+# $ZIG_GLOBAL_CACHE_DIR, by default ${XDG_CACHE_HOME:-~/.cache}/ruff-onramp/zig,
+# so that later runs reuse it. Exit status 75 when the tools are not
+# installed yet and the package index cannot be reached.
 # The .deb and `cmake --install` need none of this.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,17 +37,24 @@ say() {
 }
 
 status=0
-tools=$(sh "$root/scripts/python-tools.sh" "$root/scripts/wheel-tools.txt") || status=$?
+tools=$(sh "$root/scripts/python-tools.sh" "$root/scripts/pins/wheel-tools.txt") || status=$?
 if [ "$status" -eq 75 ]; then
-  say "the package index cannot be reached, so zig and auditwheel (scripts/wheel-tools.txt) are not installed"
+  say "the package index cannot be reached, so zig and auditwheel (scripts/pins/wheel-tools.txt) are not installed"
   exit 75
 fi
-[ "$status" -eq 0 ] || { say "installing scripts/wheel-tools.txt failed"; exit 1; }
+[ "$status" -eq 0 ] || { say "installing scripts/pins/wheel-tools.txt failed"; exit 1; }
 python=$tools/python
 zig=$("$python" -c 'import os, ziglang; print(os.path.join(os.path.dirname(ziglang.__file__), "zig"))')
 
+ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ruff-onramp/zig}
+ZIG_LOCAL_CACHE_DIR=${ZIG_LOCAL_CACHE_DIR:-$ZIG_GLOBAL_CACHE_DIR}
+export ZIG_GLOBAL_CACHE_DIR ZIG_LOCAL_CACHE_DIR
+
+# The builds running, each in a session of its own (setsid), so that on the way out
+# the whole of each one, zig and all, can be stopped.
+running=""
 work=$(mktemp -d "${TMPDIR:-/tmp}/onramp-wheels-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'for job in $running; do kill -TERM -- "-$job" 2> /dev/null || true; done; wait; rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
@@ -64,23 +75,45 @@ source=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d)
 cp "$sdist" "$outdir/"
 say "$(basename "$sdist")"
 
-for target in $targets; do
-  arch=${target%%-*}
-  # What the build says of the platform, for auditwheel to read: the
-  # processor, and musllinux_* for a musl build (any version: auditwheel
-  # takes only the C library from it).
-  case $target in
-    *-linux-gnu*) placeholder=linux-$arch ;;
-    *-linux-musl) placeholder=musllinux_1_1_$arch ;;
-    *) say "unknown target $target"; exit 2 ;;
+# What the build says of a target's platform, for auditwheel to read: the
+# processor, and musllinux_* for a musl build (any version: auditwheel takes
+# only the C library from it).
+placeholder() {
+  case $1 in
+    *-linux-gnu*) echo "linux-${1%%-*}" ;;
+    *-linux-musl) echo "musllinux_1_1_${1%%-*}" ;;
+    *) return 1 ;;
   esac
+}
+for target in $targets; do
+  placeholder "$target" > /dev/null || { say "unknown target $target"; exit 2; }
+done
+
+# Every wheel at once: each build is mostly one zig process at a time (the
+# C++ runtime for its target, then the compiles), so side by side they use the cores.
+for target in $targets; do
   mkdir -p "$work/wheel/$target"
-  _PYTHON_HOST_PLATFORM=$placeholder "$python" -m build --wheel --no-isolation --outdir "$work/wheel/$target" \
-    -Cbuild-dir="$work/build/$target" \
+  _PYTHON_HOST_PLATFORM=$(placeholder "$target") setsid -w "$python" -m build --wheel --no-isolation \
+    --outdir "$work/wheel/$target" -Cbuild-dir="$work/build/$target" \
     -Ccmake.define.CMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/zig.cmake" \
     -Ccmake.define.ONRAMP_ZIG_TARGET="$target" -Ccmake.define.ONRAMP_ZIG="$zig" \
-    "$source" > "$work/$target.log" 2>&1 ||
-    { say "building the wheel for $target failed:"; tail -n 40 "$work/$target.log" >&2; exit 1; }
+    "$source" > "$work/$target.log" 2>&1 < /dev/null &
+  running="$running $!"
+  echo "$!" > "$work/$target.pid"
+done
+failed=""
+for target in $targets; do
+  wait "$(cat "$work/$target.pid")" || failed="$failed $target"
+done
+running=""
+for target in $failed; do
+  say "building the wheel for $target failed:"
+  tail -n 40 "$work/$target.log" >&2
+done
+[ -z "$failed" ] || exit 1
+
+for target in $targets; do
+  arch=${target%%-*}
   built=$(find "$work/wheel/$target" -name '*.whl')
 
   "$tools/auditwheel" show --json "$built" > "$work/$target.json" 2> "$work/$target.auditwheel.log" ||

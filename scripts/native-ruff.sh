@@ -58,7 +58,7 @@ wanted=${*:-$(pins)}
 missing=""
 for version in $wanted; do
   if [ ! -f "$pins_dir/ruff-$version.txt" ]; then
-    echo "native ruff: $version is not pinned (tests/native-ruff/ruff-$version.txt; scripts/pin-native-ruff.py adds it)" >&2
+    echo "native ruff: $version is not pinned (tests/native-ruff/ruff-$version.txt; scripts/pin-requirements.py --ruff adds it)" >&2
     exit 2
   fi
   installed_bin "$version" > /dev/null || missing="$missing $version"

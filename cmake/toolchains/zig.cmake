@@ -8,7 +8,7 @@
 # TARGET is zig's target triple, e.g. x86_64-linux-gnu.2.17 (glibc 2.17 and
 # newer), aarch64-linux-gnu.2.17, x86_64-linux-musl or aarch64-linux-musl;
 # musl builds are linked statically. ONRAMP_ZIG is the zig program, by
-# default the one scripts/build-wheels.sh installs (below). Boost.JSON is
+# default the pinned one of scripts/pins/wheel-tools.txt (below). Boost.JSON is
 # built from its headers (ONRAMP_BOOST_JSON_HEADER_ONLY): a Boost library
 # built by GCC for libstdc++ does not link with libc++. Release builds are
 # stripped.
@@ -27,33 +27,30 @@ if(NOT ONRAMP_ZIG_TARGET MATCHES "^(x86_64|aarch64)-linux-(gnu(\\.[0-9]+\\.[0-9]
 endif()
 string(REGEX REPLACE "-.*" "" onramp_zig_arch "${ONRAMP_ZIG_TARGET}")
 
-# The default zig: the one of the pinned ziglang package in the tools cache
-# (scripts/python-tools.sh names the environment for the requirements file
-# and its hash), else the first on PATH.
+# The default zig: the one of the pinned ziglang package, when
+# scripts/python-tools.sh has it installed (that script alone knows where its
+# environments are), else the first on PATH. An unpacked sdist has no scripts/.
 if(NOT ONRAMP_ZIG)
-  if(NOT "$ENV{ONRAMP_TOOLS_DIR}" STREQUAL "")
-    set(onramp_tools_cache "$ENV{ONRAMP_TOOLS_DIR}")
-  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(onramp_tools_cache "$ENV{XDG_CACHE_HOME}/ruff-onramp/tools")
-  else()
-    set(onramp_tools_cache "$ENV{HOME}/.cache/ruff-onramp/tools")
-  endif()
-  set(onramp_wheel_tools "${CMAKE_CURRENT_LIST_DIR}/../../scripts/wheel-tools.txt")
+  set(onramp_python_tools "${CMAKE_CURRENT_LIST_DIR}/../../scripts/python-tools.sh")
+  set(onramp_wheel_tools "${CMAKE_CURRENT_LIST_DIR}/../../scripts/pins/wheel-tools.txt")
   set(onramp_cached_zig "")
-  if(EXISTS "${onramp_wheel_tools}")
-    file(SHA256 "${onramp_wheel_tools}" onramp_pin_hash)
-    string(SUBSTRING "${onramp_pin_hash}" 0 12 onramp_pin_hash)
-    file(GLOB onramp_cached_zig
-         "${onramp_tools_cache}/wheel-tools-${onramp_pin_hash}/lib/python3*/site-packages/ziglang/zig")
+  if(EXISTS "${onramp_python_tools}" AND EXISTS "${onramp_wheel_tools}")
+    execute_process(COMMAND sh "${onramp_python_tools}" --installed "${onramp_wheel_tools}"
+                    OUTPUT_VARIABLE onramp_tools_bin OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE onramp_tools_status ERROR_QUIET)
+    if(onramp_tools_status EQUAL 0)
+      execute_process(COMMAND "${onramp_tools_bin}/python" -c
+                              "import os, ziglang; print(os.path.join(os.path.dirname(ziglang.__file__), 'zig'))"
+                      OUTPUT_VARIABLE onramp_cached_zig OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
   endif()
-  if(onramp_cached_zig)
-    list(GET onramp_cached_zig 0 onramp_cached_zig)
+  if(onramp_cached_zig AND EXISTS "${onramp_cached_zig}")
     set(ONRAMP_ZIG "${onramp_cached_zig}" CACHE FILEPATH "The zig program" FORCE)
   else()
     find_program(onramp_zig_on_path zig)
     if(NOT onramp_zig_on_path)
       message(FATAL_ERROR "zig.cmake: the pinned zig is not installed (scripts/python-tools.sh "
-                          "scripts/wheel-tools.txt installs it) and there is none on PATH; "
+                          "scripts/pins/wheel-tools.txt installs it) and there is none on PATH; "
                           "or give the program with -DONRAMP_ZIG=PATH")
     endif()
     set(ONRAMP_ZIG "${onramp_zig_on_path}" CACHE FILEPATH "The zig program" FORCE)
@@ -80,6 +77,15 @@ endforeach()
 # loader. Release builds are stripped when linked.
 set(CMAKE_C_FLAGS_INIT "-fPIE")
 set(CMAKE_CXX_FLAGS_INIT "-fPIE")
+# zig builds its C++ runtime for each set of flags a link is given, and the
+# compiler checks link with these flags alone: without an -O there, it builds
+# an unoptimised runtime (and a UBSan one) that the Release build never links.
+# With -O3, the Release build's own anyway, a target with zig's cache empty
+# builds in about a sixth less CPU time, to the same bytes.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  string(APPEND CMAKE_C_FLAGS_INIT " -O3")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -O3")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-pie")
 if(ONRAMP_ZIG_TARGET MATCHES "-musl$")
   string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static")

@@ -3,21 +3,37 @@
 # place: pipx, uv tool, uvx, and pip from the sdist into a fresh venv. Each installed program
 # must print what the built one prints, on a project with a stand-in ruff and on the example
 # project with native ruff; each is then uninstalled and must leave nothing behind. pipx and uv
-# come pinned from the package index (tests/package/channel-tools.txt), and so does the build
-# backend, scikit-build-core: without the index the test skips, and fails under CI=true.
+# come pinned from the package index (scripts/pins/channel-tools.txt), and so does the build
+# backend that every install builds with (scripts/pins/build-backend.txt), kept as wheels in the
+# tools cache: the installs find it there and ask no index. So with the tools cached the test
+# needs no network; without them and the index it skips, and fails under CI=true. That cache
+# itself is checked first (tools_cache.sh).
 # Usage: channels_test.sh SOURCE_DIR VERSION REFERENCE_BINARY
 set -eu
 test_name=channels_test
 . "$(dirname "$0")/common.sh"
 common_init "$@"
 
-status=0
-tools=$(sh "$source_dir/scripts/python-tools.sh" "$source_dir/tests/package/channel-tools.txt") || status=$?
-[ "$status" -eq 75 ] && skip_without_index "pipx and uv (tests/package/channel-tools.txt)"
-[ "$status" -eq 0 ] || fail "installing pipx and uv failed"
+# pinned VARIABLE WHAT ARGS...: the folder that scripts/python-tools.sh ARGS... gives, in VARIABLE;
+# skips when the package index is needed and cannot be reached.
+pinned() {
+  variable=$1
+  what=$2
+  shift 2
+  status=0
+  found=$(sh "$source_dir/scripts/python-tools.sh" "$@" 2> "$work/tools.log") || status=$?
+  [ "$status" -eq 75 ] && skip_without_index "$what"
+  [ "$status" -eq 0 ] || fail "installing $what failed: $(tail -n 20 "$work/tools.log")"
+  eval "$variable=\$found"
+}
+pinned tools "pipx and uv (scripts/pins/channel-tools.txt)" "$source_dir/scripts/pins/channel-tools.txt"
+pinned backend "the build backend (scripts/pins/build-backend.txt)" --wheels "$source_dir/scripts/pins/build-backend.txt"
+# The cache those come from: reused, made anew when broken, one per interpreter.
+sh "$source_dir/tests/package/tools_cache.sh" "$source_dir" "$backend" "$work/tools-cache" ||
+  fail "scripts/python-tools.sh does not keep its cache as it should"
 newest=$(sh "$source_dir/scripts/native-ruff.sh" --pins | tail -n 1)
 native=$(sh "$source_dir/scripts/native-ruff.sh" --bin "$newest") ||
-  skip_without_index "native ruff $newest (scripts/native-ruff.sh)"
+  skip "native ruff $newest is not installed (scripts/native-ruff.sh installs it from the package index)"
 
 copy_source "$work/source"
 example=$work/source/examples/legacy-app
@@ -31,6 +47,9 @@ UV_TOOL_DIR=$home/uv-tools UV_TOOL_BIN_DIR=$home/bin UV_CACHE_DIR=$home/uv-cache
 XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 export PIPX_HOME PIPX_BIN_DIR PIPX_MAN_DIR UV_TOOL_DIR UV_TOOL_BIN_DIR UV_CACHE_DIR UV_PYTHON_DOWNLOADS
 export XDG_DATA_HOME XDG_CACHE_HOME
+# Every build of ruff-onramp gets its build backend from the pinned wheels, and no index is asked.
+PIP_NO_INDEX=1 PIP_FIND_LINKS=$backend UV_OFFLINE=1 UV_FIND_LINKS=$backend
+export PIP_NO_INDEX PIP_FIND_LINKS UV_OFFLINE UV_FIND_LINKS
 python=$(command -v python3)
 
 # The sdist, as uv builds it; its name is the normalized one (PEP 625).
@@ -51,14 +70,15 @@ program_uv_tool() { echo "$home/bin/ruff-onramp"; }
 man_uv_tool() { :; }
 uninstall_uv_tool() { "$tools/uv" tool uninstall ruff-onramp; }
 
-# uvx builds and caches on its first run, with the stand-in ruff here.
+# uvx builds and caches on its first run, with the stand-in ruff here; what it cached of
+# ruff-onramp alone is removed afterwards.
 install_uvx() {
   (cd "$work/project" && PATH="$work/stand-in:$PATH" "$tools/uvx" --python "$python" --from "$work/source" ruff-onramp) \
     > /dev/null
 }
 program_uvx() { :; }
 man_uvx() { :; }
-uninstall_uvx() { "$tools/uv" cache clean; }
+uninstall_uvx() { "$tools/uv" cache clean ruff-onramp && "$tools/uv" cache prune; }
 
 install_pip_sdist() { "$python" -m venv "$home/venv" && "$home/venv/bin/python" -m pip install "$sdist"; }
 program_pip_sdist() { echo "$home/venv/bin/ruff-onramp"; }
@@ -92,8 +112,9 @@ for channel in pipx uv_tool uvx pip_sdist; do
   "uninstall_$channel" > "$work/log" 2>&1 || fail "$channel: uninstall failed: $(tail -n 30 "$work/log")"
   # Nothing of ruff-onramp may be left where it was installed: no program, no man page, no
   # environment. The build caches of pipx and uv are theirs to keep, but for uvx, whose cache is
-  # all it installs: after uv cache clean, nothing of it may be left there either. (pipx keeps an
-  # empty lock file per environment name.)
+  # all it installs: after `uv cache clean ruff-onramp` and `uv cache prune`, which forget it and
+  # leave the rest of the cache (the first alone keeps uvx's unpacked environment), nothing of it
+  # may be left there either. (pipx keeps an empty lock file per environment name.)
   if [ "$channel" = uvx ]; then
     left=$(find "$home" -name '*ruff*onramp*' -print 2> /dev/null | head -n 5)
   else

@@ -11,19 +11,20 @@ fail() {
   exit 1
 }
 
-# Exit status 77 tells CTest the test was skipped (SKIP_RETURN_CODE).
-skip_without() {
-  echo "$test_name: skipped, needs the Debian packages $*" >&2
+# A test that cannot run here: one line saying why, and exit status 77, which tells CTest the
+# test was skipped (SKIP_RETURN_CODE). Under CI=true, where every test must run, it fails instead.
+skip() {
+  [ "${CI:-}" = true ] && fail "cannot run, and under CI=true that is a failure: $*"
+  echo "$test_name: skipped, $*" >&2
   exit 77
 }
 
-# A test that needs the package index: under CI=true its absence is a failure, elsewhere a skip.
+skip_without() {
+  skip "needs the Debian packages $*"
+}
+
 skip_without_index() {
-  if [ "${CI:-}" = true ]; then
-    fail "the package index cannot be reached: $*"
-  fi
-  echo "$test_name: skipped, the package index cannot be reached: $*" >&2
-  exit 77
+  skip "the package index cannot be reached: $*"
 }
 
 common_init() {

@@ -7,7 +7,8 @@
 # project with a stand-in ruff and on the example project with native ruff. The aarch64
 # binaries run under qemu's user mode emulation on the example project with a stand-in ruff
 # and must print what the x86_64 ones print. zig, auditwheel and native ruff come from the
-# package index: without it the test skips, and fails under CI=true.
+# package index, qemu and the aarch64 C library from Debian's qemu-user-static and
+# libc6-arm64-cross: without any of them the test skips, and fails under CI=true.
 # Usage: wheels_test.sh SOURCE_DIR VERSION REFERENCE_BINARY
 set -eu
 test_name=wheels_test
@@ -18,14 +19,14 @@ aarch64_glibc=/usr/aarch64-linux-gnu
 [ -e "$aarch64_glibc/lib/ld-linux-aarch64.so.1" ] || skip_without libc6-arm64-cross
 newest=$(sh "$source_dir/scripts/native-ruff.sh" --pins | tail -n 1)
 native=$(sh "$source_dir/scripts/native-ruff.sh" --bin "$newest") ||
-  skip_without_index "native ruff $newest (scripts/native-ruff.sh)"
+  skip "native ruff $newest is not installed (scripts/native-ruff.sh installs it from the package index)"
 
 copy_source "$work/source"
 status=0
 sh "$work/source/scripts/build-wheels.sh" "$work/dist" > "$work/build.log" 2>&1 || status=$?
-[ "$status" -eq 75 ] && skip_without_index "zig and auditwheel (scripts/wheel-tools.txt)"
+[ "$status" -eq 75 ] && skip_without_index "zig and auditwheel (scripts/pins/wheel-tools.txt)"
 [ "$status" -eq 0 ] || fail "scripts/build-wheels.sh failed: $(tail -n 40 "$work/build.log")"
-tools=$(sh "$source_dir/scripts/python-tools.sh" "$source_dir/scripts/wheel-tools.txt")
+tools=$(sh "$source_dir/scripts/python-tools.sh" --installed "$source_dir/scripts/pins/wheel-tools.txt")
 [ -f "$work/dist/ruff_onramp-$version.tar.gz" ] || fail "no sdist of version $version among: $(ls "$work/dist")"
 for file in LICENSE licenses/NOTICE; do
   tar -tzf "$work/dist/ruff_onramp-$version.tar.gz" "ruff_onramp-$version/$file" > /dev/null 2>&1 ||
