@@ -60,8 +60,8 @@ copy_source() {
     git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
       tar -C "$source_dir" --null --ignore-failed-read -T - -cf - | tar -C "$1" -xf -
   else
-    tar -C "$source_dir" --exclude='./build*' --exclude='./dist' --exclude='./*.egg-info' \
-      --exclude=node_modules -cf - . | tar -C "$1" -xf -
+    tar -C "$source_dir" --exclude='./build*' --exclude='./dist' --exclude='./*.egg-info' -cf - . |
+      tar -C "$1" -xf -
   fi
   [ -f "$1/pyproject.toml" ] || fail "no pyproject.toml in the copy of $source_dir"
 }
