@@ -65,19 +65,22 @@ CASES = [
          "by digits only (e.g. `F401`)\n"
          "EOF\n"
          """echo '[{"code":"T201"}]'; exit 1""",
-         stderr_in=BOTH),
+         stderr_in=("README.md",)),
+    # The man page, whose lines fit in 80 columns, shows the line that begins ruff's warnings.
+    Case("the line before ruff's warnings", "echo 'warning: a' >&2; echo '[]'", stderr_in=("man",),
+         stderr_line="The findings above stand"),
     Case("a setting ruff cannot read", """echo 'error: invalid type: string "x", expected i64' >&2; exit 2""",
          stderr_in=("README.md",)),
-    Case("a wrapper that prints after ruff", "echo '[]'; echo 'hello from a wrapper'", stderr_in=BOTH),
-    Case("a family newer than this build", """echo '[{"code":"XYZ100"}]'; exit 1""", stderr_in=BOTH),
+    Case("a wrapper that prints after ruff", "echo '[]'; echo 'hello from a wrapper'", stderr_in=("README.md",)),
+    Case("a family newer than this build", """echo '[{"code":"XYZ100"}]'; exit 1""", stderr_in=("README.md",)),
     Case("a crash of ruff's",
          r"""printf '[{"cell":null,"code":"panic","filename":"/home/dev/shop/cart.py","message":"Panicked at """
          r"""crates/ruff_linter/src/checkers/ast.rs:1204:9 when checking `/home/dev/shop/cart.py`: `index out of """
          r"""bounds`\\nstack backtrace:'; i=0; while [ $i -lt 30 ]; do printf '\\n  %d: """
          r"""ruff_linter::checkers::ast::Checker::visit_expr' $i; i=$((i+1)); done; echo '"}]'; exit 2""",
-         stderr_in=BOTH),
+         stderr_in=("README.md",)),
     Case("a code longer than any rule code", r"""printf '[{"code":"'; head -c 2000 /dev/zero | tr '\0' A; echo '"}]'""",
-         stderr_in=BOTH),
+         stderr_in=("README.md",)),
 ]
 # Where the documents put the `ruff` that ran, for the stand-in's own folder.
 SHOWN_BIN = "/home/dev/.local/bin"
