@@ -81,6 +81,20 @@ def ruff_counts(
     return counts, syntax_errors
 
 
+def project_files(project: Path) -> dict[str, bytes]:
+    """Every file of the project and its bytes, ruff's own cache left out."""
+    return {
+        str(path.relative_to(project)): path.read_bytes()
+        for path in sorted(project.rglob("*"))
+        if path.is_file() and ".ruff_cache" not in path.relative_to(project).parts
+    }
+
+
+def changed_files(before: dict[str, bytes], after: dict[str, bytes]) -> list[str]:
+    """The files that differ between two project_files(), or are in one only."""
+    return sorted(name for name in before.keys() | after.keys() if before.get(name) != after.get(name))
+
+
 def summary_count(stderr: str) -> int:
     """The problem count of ruff-onramp's summary."""
     if NO_PROBLEMS in stderr.splitlines():

@@ -30,7 +30,16 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
-from ruff_runs import Failure, ignore_entries, onramp_and_catalogue, ruff_counts, run, summary_count  # noqa: E402
+from ruff_runs import (  # noqa: E402
+    Failure,
+    changed_files,
+    ignore_entries,
+    onramp_and_catalogue,
+    project_files,
+    ruff_counts,
+    run,
+    summary_count,
+)
 
 # Fixable by ruff: I001 (the imports' order) and F401 (os is unused).
 SOURCE = "import sys\nimport os\n\nprint(sys.argv)\n"
@@ -59,23 +68,14 @@ CASES = [
 ]
 
 
-def snapshot(project: Path) -> dict[str, bytes]:
-    """Every file of the project and its bytes, ruff's own cache left out."""
-    return {
-        str(path.relative_to(project)): path.read_bytes()
-        for path in sorted(project.rglob("*"))
-        if path.is_file() and ".ruff_cache" not in path.relative_to(project).parts
-    }
-
-
 def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], catalogue) -> str:
     for name, text in {"app.py": SOURCE, "pkg/__init__.py": "", "pkg/tool.py": SOURCE, **case.files}.items():
         (project / name).parent.mkdir(parents=True, exist_ok=True)
         (project / name).write_text(text, encoding="utf-8")
-    before = snapshot(project)
+    before = project_files(project)
     res = run([str(onramp)], project, dict(env, **case.environment))
-    after = snapshot(project)
-    changed = sorted(name for name in before.keys() | after.keys() if before.get(name) != after.get(name))
+    after = project_files(project)
+    changed = changed_files(before, after)
     if changed:
         raise Failure(f"the run changed or made {changed}")
     if res.returncode != 0:

@@ -43,9 +43,11 @@ import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the
 import native_ruff  # noqa: E402
 from ruff_runs import (  # noqa: E402
     Failure,
+    changed_files,
     ignore_entries,
     is_rule_name,
     onramp_and_catalogue,
+    project_files,
     ruff_counts,
     run,
     summary_count,
@@ -256,15 +258,6 @@ def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
     return f"exit 101, {expected.hint}"
 
 
-def snapshot(project: Path) -> dict[str, bytes]:
-    """Every file of the project and its bytes, ruff's own cache left out."""
-    return {
-        str(path.relative_to(project)): path.read_bytes()
-        for path in sorted(project.rglob("*"))
-        if path.is_file() and ".ruff_cache" not in path.relative_to(project).parts
-    }
-
-
 def check_cell(
     release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
@@ -272,10 +265,10 @@ def check_cell(
     shutil.copytree(FIXTURES_DIR / fixture, project)
     # A configuration of the user's own (~/.config/ruff) must not take part.
     env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
-    before = snapshot(project)
+    before = project_files(project)
     res = run([str(onramp)], project, env)
-    after = snapshot(project)
-    changed = sorted(name for name in before.keys() | after.keys() if before.get(name) != after.get(name))
+    after = project_files(project)
+    changed = changed_files(before, after)
     if changed:
         raise Failure(f"the run changed the project's files: {changed}")
     want = 0 if isinstance(expected, Ok) else 101
