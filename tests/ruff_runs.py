@@ -4,6 +4,7 @@ lines of ruff-onramp's summary they check.
 
 from __future__ import annotations
 
+import argparse
 import collections
 import json
 import os
@@ -114,6 +115,19 @@ def syntax_error_line(count: int) -> str | None:
         f"ruff also reported {count} {errors}, which no ruleset can postpone: "
         f"ruff reports {it} until those files parse (or are excluded)."
     )
+
+
+def onramp_arguments(doc: str) -> tuple[argparse.Namespace, Path, build_catalogue.Catalogue]:
+    """The command line every driver takes: --onramp, --catalogue and --keep (exits 2 when unusable)."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
+    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
+    parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
+    args = parser.parse_args()
+    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
+    if inputs is None:
+        sys.exit(2)
+    return args, *inputs
 
 
 def onramp_and_catalogue(onramp: Path, catalogue: Path) -> tuple[Path, build_catalogue.Catalogue] | None:

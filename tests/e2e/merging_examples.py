@@ -28,7 +28,6 @@ Usage: merging_examples.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 
 from __future__ import annotations
 
-import argparse
 import re
 import shutil
 import subprocess
@@ -40,7 +39,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
 import native_ruff  # noqa: E402
-from ruff_runs import Failure, family, onramp_and_catalogue, run  # noqa: E402
+from ruff_runs import Failure, family, onramp_arguments, run  # noqa: E402
 
 EXAMPLES = native_ruff.ROOT / "examples" / "merging"
 README = native_ruff.ROOT / "README.md"
@@ -169,14 +168,7 @@ def readme_excerpts(readme: str) -> list[str]:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
-    args = parser.parse_args()
-    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
-    if inputs is None:
-        return 2
-    onramp, catalogue = inputs
+    _, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
     readme = README.read_text(encoding="utf-8")
     layouts = sorted(path for path in EXAMPLES.iterdir() if (path / "before").is_dir())

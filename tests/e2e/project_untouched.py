@@ -20,7 +20,6 @@ Usage: project_untouched.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 
 from __future__ import annotations
 
-import argparse
 import shutil
 import sys
 import tempfile
@@ -34,7 +33,7 @@ from ruff_runs import (  # noqa: E402
     Failure,
     changed_files,
     ignore_entries,
-    onramp_and_catalogue,
+    onramp_arguments,
     project_files,
     ruff_counts,
     run,
@@ -94,14 +93,7 @@ def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], cat
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
-    args = parser.parse_args()
-    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
-    if inputs is None:
-        return 2
-    onramp, catalogue = inputs
+    _, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
     # A configuration of the user's own (~/.config/ruff) must not take part.
     workdir = Path(tempfile.mkdtemp(prefix="onramp-untouched-"))

@@ -31,7 +31,6 @@ Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 
 from __future__ import annotations
 
-import argparse
 import importlib
 import os
 import shutil
@@ -49,7 +48,7 @@ import native_ruff  # noqa: E402
 from ruff_runs import (  # noqa: E402
     Failure,
     family,
-    onramp_and_catalogue,
+    onramp_arguments,
     ruff_counts,
     run,
     summary_count,
@@ -196,16 +195,7 @@ def corpora() -> list[Corpus]:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
-    parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
-    args = parser.parse_args()
-
-    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
-    if inputs is None:
-        return 2
-    onramp, catalogue = inputs
+    args, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
     ruff_bin = native_ruff.require([newest])[newest]
     env = native_ruff.env_with(ruff_bin)

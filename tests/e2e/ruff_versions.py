@@ -28,7 +28,6 @@ Usage: ruff_versions.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 
 from __future__ import annotations
 
-import argparse
 import re
 import shutil
 import subprocess
@@ -46,7 +45,7 @@ from ruff_runs import (  # noqa: E402
     changed_files,
     ignore_entries,
     is_rule_name,
-    onramp_and_catalogue,
+    onramp_arguments,
     project_files,
     ruff_counts,
     run,
@@ -280,16 +279,7 @@ def check_cell(
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--onramp", required=True, type=Path, help="the ruff-onramp binary")
-    parser.add_argument("--catalogue", required=True, type=Path, help="the build's catalogue.json")
-    parser.add_argument("--keep", action="store_true", help="keep the project folders for inspection")
-    args = parser.parse_args()
-
-    inputs = onramp_and_catalogue(args.onramp, args.catalogue)
-    if inputs is None:
-        return 2
-    onramp, catalogue = inputs
+    args, onramp, catalogue = onramp_arguments(__doc__)
     fixtures = sorted(path.name for path in FIXTURES_DIR.iterdir() if path.is_dir())
     if fixtures != sorted(FIXTURES):
         print(f"error: {FIXTURES_DIR} holds {fixtures}, the table's columns are {list(FIXTURES)}", file=sys.stderr)
