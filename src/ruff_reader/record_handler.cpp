@@ -78,10 +78,6 @@ bool RecordHandler::end_record(json::error_code& ec) {
   if (watch_panic_) [[unlikely]] {
     watch_panic_ = false;
     panic_.seen = true;
-    if (other_ != Other::None) {
-      // The record ended in the middle of neither; nothing to finish.
-      other_ = Other::None;
-    }
   }
   if (code_is_null_) [[unlikely]] {
     return end_null_code_record(ec);

@@ -19,9 +19,26 @@ std::vector<Linter> LinterSet::in_catalogue_order() const {
   return ordered;
 }
 
+namespace {
+
+using Positions = boost::unordered_flat_map<std::string, std::size_t>;
+
+// Counts one more of `code` in `entries`, as a new entry last when it is new.
+void count(std::vector<CodeTally::Entry>& entries, Positions& positions, const std::string& code, std::size_t bytes,
+           bool cut) {
+  const auto [position, inserted] = positions.try_emplace(code, entries.size());
+  if (inserted) {
+    entries.push_back(CodeTally::Entry{code, 1, bytes, cut});
+  } else {
+    ++entries[position->second].count;
+  }
+}
+
+}  // namespace
+
 struct CodeTally::Index {
-  boost::unordered_flat_map<std::string, std::size_t> positions;
-  boost::unordered_flat_map<std::string, std::size_t> name_positions;
+  Positions positions;
+  Positions name_positions;
 };
 
 CodeTally::CodeTally() : index_(std::make_unique<Index>()) {}
@@ -30,21 +47,11 @@ CodeTally& CodeTally::operator=(CodeTally&& other) noexcept = default;
 CodeTally::~CodeTally() = default;
 
 void CodeTally::add(const RuffSparseJson& record) {
-  const auto [position, inserted] = index_->positions.try_emplace(record.code, entries_.size());
-  if (inserted) {
-    entries_.push_back(Entry{record.code, 1, record.cut ? record.code_bytes : record.code.size(), record.cut});
-  } else {
-    ++entries_[position->second].count;
-  }
+  count(entries_, index_->positions, record.code, record.cut ? record.code_bytes : record.code.size(), record.cut);
 }
 
 void CodeTally::add_rule_name(std::string_view name) {
-  const auto [position, inserted] = index_->name_positions.try_emplace(std::string(name), rule_names_.size());
-  if (inserted) {
-    rule_names_.push_back(Entry{std::string(name), 1, name.size(), false});
-  } else {
-    ++rule_names_[position->second].count;
-  }
+  count(rule_names_, index_->name_positions, std::string(name), name.size(), false);
 }
 
 Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
