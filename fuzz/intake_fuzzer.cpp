@@ -166,8 +166,9 @@ void check_accepted(const Reading& reading, std::string_view output) {
 }
 
 // The findings agree with the tally: the problem count leaves out
-// "invalid-syntax" and nothing else, each family comes from a code, and a
-// failure names the first code in output order that is no rule code.
+// "invalid-syntax" and nothing else, each family comes from a code, each
+// rule without a code from a name, and a failure names the first code in
+// output order that is neither a rule code nor a rule's name.
 void check_findings(const CodeTally& tally, std::string_view output) {
   const auto findings = tally.finish();
   std::size_t problems = 0;
@@ -179,7 +180,6 @@ void check_findings(const CodeTally& tally, std::string_view output) {
       rules.push_back(entry.code);
     }
   }
-  std::sort(rules.begin(), rules.end());
   const CodeTally::Entry* unknown = nullptr;
   for (const CodeTally::Entry& entry : tally.entries()) {
     if (entry.code == "invalid-syntax") {
@@ -188,6 +188,12 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     problems += entry.count;
     const auto code = onramp::RuffCode::from_str(entry.code);
     require(entry.code.size() <= onramp::kMostCodeBytes, "a code is kept cut when it is long", output);
+    // A code of a rule name's shape, ruff's crash aside, is that rule.
+    if (!code && !entry.cut && entry.code != "panic" && !entry.code.empty() &&
+        entry.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos) {
+      rules.push_back(entry.code);
+      continue;
+    }
     if (!code || entry.cut) {
       unknown = &entry;
       break;
@@ -199,10 +205,12 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named", output);
     return;
   }
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
   require(findings.has_value(), "findings come out when every code parses", output);
   require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
   require(findings->failing_linters == families, "the families are those of the codes", output);
-  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted", output);
+  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted, each once", output);
 
   const std::vector<std::string> fragment =
       onramp::fragment_lines(findings->failing_linters, findings->failing_rules_without_code);

@@ -90,6 +90,11 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
            "  \"unnecessary-regular-expression-compile\", "
            "# https://docs.astral.sh/ruff/rules/unnecessary-regular-expression-compile\n",
        "This project has 4 problems, which can be postponed by the above ruleset.\n"},
+      {"a rule's name as its code, beside the same rule with a null code",
+       R"([{"code":"pytest-fixture-autouse","name":"pytest-fixture-autouse"},{"code":null,"name":"pytest-fixture-autouse"}])",
+       {},
+       "  \"pytest-fixture-autouse\", # https://docs.astral.sh/ruff/rules/pytest-fixture-autouse\n",
+       "This project has 2 problems, which can be postponed by the above ruleset.\n"},
       {"arguments change nothing",
        "[]",
        {"--help", "-v", "extra"},

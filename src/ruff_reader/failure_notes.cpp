@@ -223,7 +223,7 @@ std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffP
     return not_ruff_output_hints(
         "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
   }
-  if (code.code == "panic") {
+  if (code.code == kPanicCode) {
     return panic_hints(panic);
   }
   for (const RenamedPrefix& renamed : kRenamedPrefixes) {

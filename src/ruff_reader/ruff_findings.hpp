@@ -34,6 +34,13 @@ struct RuffSparseJson {
 // The name of the rule ruff writes, with a null code, for a file it cannot parse.
 inline constexpr std::string_view kSyntaxErrorName = "invalid-syntax";
 
+// The code of ruff's record of a crash of its own; no rule's name.
+inline constexpr std::string_view kPanicCode = "panic";
+
+// Whether `text` has the shape of a ruff rule name: 1 to kMostCodeBytes bytes
+// of lowercase ASCII letters, digits and "-". No rule code has that shape.
+[[nodiscard]] bool is_rule_name(std::string_view text);
+
 // A set of families; iteration order is catalogue order.
 class LinterSet {
  public:
@@ -52,8 +59,9 @@ class LinterSet {
 struct RuffFindings {
   std::size_t problem_count = 0;  // diagnostics other than "invalid-syntax"
   LinterSet failing_linters;
-  // The rules that have no code and reported problems, by name, sorted:
-  // ruff writes their diagnostics with a null code and the rule's name.
+  // The rules that have no code and reported problems, by name, sorted and
+  // each once: ruff writes their diagnostics with a null code and the rule's
+  // name, or with the name as the code.
   std::vector<std::string> failing_rules_without_code;
   // The "invalid-syntax" diagnostics left out of problem_count (by code, or
   // by name with a null code): files ruff cannot parse, which no ruleset can ignore.
@@ -86,9 +94,12 @@ class CodeTally {
   void add_rule_name(std::string_view name);
 
   // Drops "invalid-syntax" (exact, case-sensitive, as a code or a rule's
-  // name), counts the rest and resolves each distinct code to its family.
-  // Fails with the first code, in the order ruff wrote them, that does not
-  // parse as a rule code.
+  // name), counts the rest and resolves each distinct code to its family. A
+  // code that is a rule's name counts as that rule, as a null code with that
+  // name does: ruff writes a rule without a code so when preview is on only
+  // in a nested settings file. Fails with the first code, in the order ruff
+  // wrote them, that is neither a rule code nor a rule's name ("panic", a
+  // crash of ruff's, is none).
   [[nodiscard]] Expected<RuffFindings, UnknownCode> finish() const;
 
   struct Entry {

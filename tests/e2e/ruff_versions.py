@@ -10,8 +10,10 @@ fixture, what must happen:
   entries must also equal what that release itself counts (``--statistics
   --output-format json``), the summary's syntax-error line must give the number
   of syntax errors ruff counts, and the round trip must hold: with the fragment
-  merged into the fixture's ``[tool.ruff]`` as ``pyproject.toml``, a plain
-  ``ruff check`` reports those syntax errors and, besides them, exactly the
+  merged into the fixture's ``[tool.ruff]`` as ``pyproject.toml`` and into the
+  ``[lint]`` table of each ``ruff.toml`` in a subfolder (its rule names only
+  where preview is on), a plain ``ruff check`` reports those syntax errors and,
+  besides them, exactly the
   codes the cell lists as left over; where the fragment names rules, the same
   settings without ``preview = true`` make ruff refuse the names;
 * or exit 101 with nothing on standard output, this first line on standard
@@ -76,6 +78,8 @@ NULL_CODE = "Could not read json from ruff.: invalid type: null, expected a stri
 NAMES_NEED_PREVIEW = "Selecting rules by name requires preview"
 TCH_CODE = "Could not parse ruff code: 'TCH003': ParseRuffCodeError"
 POSITION = re.compile(r" at line \d+ column \d+$")
+# An ignore line of the fragment that names a rule which has no code.
+RULE_NAME_LINE = re.compile(r'^  "[a-z0-9-]+",')
 
 
 @dataclass(frozen=True)
@@ -120,39 +124,65 @@ FIX_CPY = ok("CPY", "T20", "I", "D")
 CODELESS_NONE = ok("CPY")
 CODELESS_RUF = ok("CPY", "RUF")
 CODELESS = ok("CPY", rules=("pytest-fixture-autouse",), left=("RUF201",))
+# Preview on only in tests/ruff.toml, where from 0.17.5 on ruff writes the rule's name in "code"; the
+# fragment goes into both settings files, its name lines into tests/ruff.toml alone. ruff 0.4.10 takes
+# the findings under tests/ from the cache ruff-onramp's run left and reports CPY001 again (without
+# that cache it reports nothing).
+CODELESS_NESTED_CACHE = ok("CPY", left=("CPY001",))
 # Top-level settings that ruff deprecates, and a noqa comment it cannot read: it warns of both.
 # Before 0.8.0, RUF100 also reports the noqa comment it cannot read.
 WARNINGS_RUF = ok("T20", "RUF")
 WARNINGS = ok("T20")
 WARNINGS_CPY = ok("CPY", "T20")
 
-FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "warnings")
+FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "codeless-nested", "warnings")
 TABLE = {
-    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless       warnings
-    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH,       NO_PATH),
+    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless       codeless-nested  warnings
+    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH,       NO_PATH,         NO_PATH),
     # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
-    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE, WARNINGS_RUF),
+    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE, CODELESS_NESTED_CACHE, WARNINGS_RUF),
     # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
-    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE, WARNINGS_RUF),
-    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE, WARNINGS),
-    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE, WARNINGS),
+    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS_RUF),
+    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS),
+    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS),
     # From here, preview writes a syntax error with a null code and the name invalid-syntax.
-    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF,  WARNINGS),
+    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF,  CODELESS_RUF,    WARNINGS),
     # From 0.17.5, rules without a code: ruff names them, and takes their names in lint.ignore under preview.
-    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
-    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      CODELESS,        WARNINGS_CPY),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      CODELESS,        WARNINGS_CPY),
 }  # fmt: skip
 
-def merged_pyproject(fragment: str, fixture: Path) -> str:
-    """The fragment with the fixture's own ``[tool.ruff]`` settings added, as a user merges it."""
-    own = fixture / "pyproject.toml"
-    if not own.exists():
+def without_rule_names(fragment: str, settings: list[str]) -> str:
+    """The fragment as merged into settings: its rule names only where ``preview = true`` lets ruff take them."""
+    if any(line.strip() == "preview = true" for line in settings):
         return fragment
-    header, *settings = own.read_text(encoding="utf-8").splitlines(keepends=True)
-    if header.strip() != "[tool.ruff]" or any(line.lstrip().startswith("[") for line in settings):
-        raise Failure(f"{own} must hold a lone [tool.ruff] table to be merged with the fragment")
-    first, rest = fragment.split("\n", 1)
-    return first + "\n" + "".join(settings) + rest
+    return "".join(line for line in fragment.splitlines(keepends=True) if not RULE_NAME_LINE.match(line))
+
+
+def merged_settings(fragment: str, fixture: Path) -> dict[str, str]:
+    """Each settings file of the fixture with the fragment merged in, as a user merges it, by its path.
+
+    The root's ``pyproject.toml`` (a lone ``[tool.ruff]`` table, or none) gets the fragment with its
+    own settings added; a ``ruff.toml`` in a subfolder (a lone ``[lint]`` table after its top-level
+    settings) gets the fragment's ``select`` and ``ignore`` in that table.
+    """
+    merged = {}
+    own = fixture / "pyproject.toml"
+    settings: list[str] = []
+    if own.exists():
+        header, *settings = own.read_text(encoding="utf-8").splitlines(keepends=True)
+        if header.strip() != "[tool.ruff]" or any(line.lstrip().startswith("[") for line in settings):
+            raise Failure(f"{own} must hold a lone [tool.ruff] table to be merged with the fragment")
+    first, rest = without_rule_names(fragment, settings).split("\n", 1)
+    merged["pyproject.toml"] = first + "\n" + "".join(settings) + rest
+    for nested in sorted(fixture.rglob("*/ruff.toml")):
+        lines = nested.read_text(encoding="utf-8").splitlines(keepends=True)
+        tables = [i for i, line in enumerate(lines) if line.lstrip().startswith("[")]
+        if [lines[i].strip() for i in tables] != ["[lint]"]:
+            raise Failure(f"{nested} must hold a lone [lint] table to be merged with the fragment")
+        lint = without_rule_names(fragment, lines[tables[0] :]).split("\n", 1)[1].replace("lint.", "", 2)
+        merged[str(nested.relative_to(fixture))] = "".join(lines) + lint
+    return merged
 
 
 def check_ok(
@@ -194,8 +224,9 @@ def check_ok(
         raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
     check_warnings(res.stderr, project, env, catalogue)
 
-    merged = merged_pyproject(res.stdout, fixture)
-    (project / "pyproject.toml").write_text(merged, encoding="utf-8")
+    merged = merged_settings(res.stdout, fixture)
+    for name, text in merged.items():
+        (project / name).write_text(text, encoding="utf-8")
     left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics=False)
     if set(left) != expected.left:
         raise Failure(
@@ -232,10 +263,11 @@ def check_warnings(stderr: str, project: Path, env: dict[str, str], catalogue: b
         raise Failure(f"ruff wrote {warnings} to standard error; after the summary stands {after}")
 
 
-def check_names_need_preview(merged: str, project: Path, env: dict[str, str]) -> None:
+def check_names_need_preview(merged: dict[str, str], project: Path, env: dict[str, str]) -> None:
     """With preview taken out of the merged settings, ruff refuses the rule names of the fragment."""
-    without = "".join(line for line in merged.splitlines(keepends=True) if line.strip() != "preview = true")
-    (project / "pyproject.toml").write_text(without, encoding="utf-8")
+    for name, text in merged.items():
+        without = "".join(line for line in text.splitlines(keepends=True) if line.strip() != "preview = true")
+        (project / name).write_text(without, encoding="utf-8")
     res = run(["ruff", "check"], project, env)
     if res.returncode != 2 or NAMES_NEED_PREVIEW not in res.stderr:
         raise Failure(
