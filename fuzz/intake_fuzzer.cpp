@@ -172,6 +172,7 @@ void check_accepted(const Reading& reading, std::string_view output) {
 void check_findings(const CodeTally& tally, std::string_view output) {
   const auto findings = tally.finish();
   std::size_t problems = 0;
+  std::size_t io_errors = 0;
   onramp::LinterSet families;
   std::vector<std::string> rules;
   for (const CodeTally::Entry& entry : tally.rule_names()) {
@@ -200,6 +201,7 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     }
     require(code->code() == entry.code, "a parsed code keeps its text", output);
     families.insert(code->linter());
+    io_errors += entry.code == "E902" ? entry.count : 0;
   }
   if (unknown != nullptr) {
     require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named", output);
@@ -210,6 +212,7 @@ void check_findings(const CodeTally& tally, std::string_view output) {
   require(findings.has_value(), "findings come out when every code parses", output);
   require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
   require(findings->failing_linters == families, "the families are those of the codes", output);
+  require(findings->io_error_count == io_errors, "the files ruff could not read are its E902s", output);
   require(findings->failing_rules_without_code == rules, "the rules without a code, sorted, each once", output);
 
   const std::vector<std::string> fragment =
@@ -218,7 +221,9 @@ void check_findings(const CodeTally& tally, std::string_view output) {
   for (const std::string& line : fragment) {
     require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
   }
-  require(onramp::summary_lines(findings->problem_count).size() == 2, "a two-line summary", output);
+  const std::size_t said = std::size_t{findings->syntax_error_count > 0} + std::size_t{findings->io_error_count > 0};
+  require(onramp::summary_lines(findings.value()).size() == 2 + said, "a two-line summary, and a line for each kind of file",
+          output);
 }
 
 void check_utf8(std::string_view bytes) {

@@ -111,27 +111,49 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
   }
 }
 
-// Syntax errors are not problems a ruleset can postpone, so the summary must
-// not stand alone when there are any: a last line says so, in the singular for one.
-TEST(Binary, SyntaxErrorsGetALineOfTheirOwn) {
+// Syntax errors are not problems a ruleset can postpone, and a file ruff
+// cannot read (E902) may alone put all of E into the fragment, so the summary
+// must not stand alone when there are any: a line for each says so, in the
+// singular for one, before ruff's own warnings. An E902 stays a problem of E.
+TEST(Binary, SyntaxAndIoErrorsGetALineOfTheirOwn) {
+  const std::string one_syntax_error =
+      "ruff also reported 1 syntax error, which no ruleset can postpone: ruff reports it until those files parse "
+      "(or are excluded).\n";
+  const std::string one_io_error =
+      "ruff could not read 1 file (E902 io-error), and it alone may be why \"E\" is ignored: make it readable "
+      "UTF-8, or exclude it, then run ruff-onramp again.\n";
   struct Case {
     std::string_view desc;
-    std::string ruff_stdout;
-    std::string last_line;  // empty: the summary ends with its closing line
+    std::string script;
+    std::string family_lines;
+    std::string after_summary;  // empty: the summary ends with its closing line
   };
+  const std::string e = family_line("E", "error-e");
   const Case cases[] = {
-      {"none", R"([{"code":"B006"}])", ""},
-      {"one, and nothing else", R"([{"code":"invalid-syntax"}])",
-       "ruff also reported 1 syntax error, which no ruleset can postpone: ruff reports it until those files parse "
-       "(or are excluded).\n"},
-      {"several, beside problems", R"([{"code":"invalid-syntax"},{"code":"B006"},{"code":"invalid-syntax"}])",
+      {"none", R"(echo '[{"code":"B006"}]')", family_line("B", "flake8-bugbear-b"), ""},
+      {"one syntax error, and nothing else", R"(echo '[{"code":"invalid-syntax"}]')", "", one_syntax_error},
+      {"several syntax errors, beside problems",
+       R"(echo '[{"code":"invalid-syntax"},{"code":"B006"},{"code":"invalid-syntax"}]')",
+       family_line("B", "flake8-bugbear-b"),
        "ruff also reported 2 syntax errors, which no ruleset can postpone: ruff reports them until those files "
        "parse (or are excluded).\n"},
+      {"a file ruff cannot read", R"(echo '[{"code":"E902"}]')", e, one_io_error},
+      {"several, beside another E rule, a syntax error and ruff's warnings",
+       R"(echo 'warning: Failed to lint x.py' >&2; echo '[{"code":"E902"},{"code":"E501"},{"code":"E902"},)"
+       R"({"code":"invalid-syntax"},{"code":"E902"}]')",
+       e,
+       one_syntax_error +
+           "ruff could not read 3 files (E902 io-error), and they alone may be why \"E\" is ignored: make them "
+           "readable UTF-8, or exclude them, then run ruff-onramp again.\n"
+           "The findings above stand; ruff also wrote to standard error:\n"
+           "    warning: Failed to lint x.py\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
-    const RunResult result = run_onramp(c.ruff_stdout);
-    EXPECT_TRUE(result.err.ends_with(std::string(kSummaryClosing) + c.last_line)) << result.err;
+    const TempDir dir;
+    const RunResult result = onramp::testing::run_onramp(dir, c.script);
+    EXPECT_EQ(result.out, fragment(c.family_lines));
+    EXPECT_TRUE(result.err.ends_with(std::string(kSummaryClosing) + c.after_summary)) << result.err;
     EXPECT_EQ(result.exit_code, 0);
   }
 }

@@ -80,6 +80,9 @@ Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
     const auto code = RuffCode::from_str(entry.code);
     if (!entry.cut && code) {
       findings.failing_linters.insert(code->linter());
+      if (entry.code == kIoErrorCode) {
+        findings.io_error_count += entry.count;
+      }
     } else if (!entry.cut && entry.code != kPanicCode && is_rule_name(entry.code)) {
       findings.failing_rules_without_code.push_back(entry.code);
     } else {

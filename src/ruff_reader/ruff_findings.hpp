@@ -34,6 +34,10 @@ struct RuffSparseJson {
 // The name of the rule ruff writes, with a null code, for a file it cannot parse.
 inline constexpr std::string_view kSyntaxErrorName = "invalid-syntax";
 
+// The code of io-error, which ruff reports for each file it cannot read (not
+// UTF-8, no read permission, a dangling or looping link), in family E.
+inline constexpr std::string_view kIoErrorCode = "E902";
+
 // The code of ruff's record of a crash of its own; no rule's name.
 inline constexpr std::string_view kPanicCode = "panic";
 
@@ -66,6 +70,9 @@ struct RuffFindings {
   // The "invalid-syntax" diagnostics left out of problem_count (by code, or
   // by name with a null code): files ruff cannot parse, which no ruleset can ignore.
   std::size_t syntax_error_count = 0;
+  // The "E902" (io-error) diagnostics among the problems: files ruff could
+  // not read, which may alone put all of family E into the fragment.
+  std::size_t io_error_count = 0;
   // The end of what ruff wrote to its standard error, terminal-safe: its
   // warnings, which do not change the findings but are the user's to see.
   PrintableLines ruff_messages{};

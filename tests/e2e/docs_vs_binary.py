@@ -56,6 +56,8 @@ CASES = [
          stdout_in=("README.md",), stdout_line='  "pytest-fixture-autouse"'),
     Case("two syntax errors", records("invalid-syntax", "B006", "invalid-syntax"), stderr_in=("README.md",),
          stderr_line="ruff also reported"),
+    Case("three files ruff cannot read", records("E902", "E902", "E501", "E902"), stderr_in=("README.md",),
+         stderr_line="ruff could not read"),
     Case("ruff's warnings after the summary",
          "cat >&2 <<'EOF'\n"
          "warning: The top-level linter settings are deprecated in favour of their counterparts in the `lint` "

@@ -46,6 +46,7 @@ from ruff_runs import (  # noqa: E402
     Failure,
     changed_files,
     ignore_entries,
+    io_error_line,
     is_rule_name,
     onramp_arguments,
     project_files,
@@ -134,22 +135,27 @@ CODELESS_NESTED_CACHE = ok("CPY", left=("CPY001",))
 WARNINGS_RUF = ok("T20", "RUF")
 WARNINGS = ok("T20")
 WARNINGS_CPY = ok("CPY", "T20")
+# Files ruff cannot read are E902, in E: the summary says so, and the fragment ignores all of E.
+UNREADABLE = ok("E")
+UNREADABLE_CPY = ok("CPY", "E")
 
-FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "codeless-nested", "warnings")
+FIXTURES = (
+    "families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "codeless-nested", "warnings", "unreadable"
+)
 TABLE = {
-    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless       codeless-nested  warnings
-    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH,       NO_PATH,         NO_PATH),
+    # release   families      syntax     noqa     preview         preview-syntax  fix      codeless       codeless-nested        warnings      unreadable
+    "0.1.6":   (NO_PATH,      NO_PATH,   NO_PATH, NO_PATH,        NO_PATH,        NO_PATH, NO_PATH,       NO_PATH,               NO_PATH,      NO_PATH),
     # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
-    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE, CODELESS_NESTED_CACHE, WARNINGS_RUF),
+    "0.4.10":  (TCH,          ok("E"),   NOQA,    TCH,            TCH,            FIX,     CODELESS_NONE, CODELESS_NESTED_CACHE, WARNINGS_RUF, UNREADABLE),
     # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
-    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS_RUF),
-    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS),
-    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE, CODELESS_NONE,   WARNINGS),
+    "0.7.4":   (TCH,          NULL,      NOQA,    TCH,            NULL,           FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS_RUF, UNREADABLE),
+    "0.12.7":  (FAMILIES,     NULL,      NOQA,    PREVIEW,        NULL,           FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS,     UNREADABLE),
+    "0.12.8":  (FAMILIES,     ok(),      NOQA,    PREVIEW,        PREVIEW,        FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS,     UNREADABLE),
     # From here, preview writes a syntax error with a null code and the name invalid-syntax.
-    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF,  CODELESS_RUF,    WARNINGS),
+    "0.15.18": (FAMILIES,     ok(),      NOQA,    PREVIEW,        PREVIEW,        FIX,     CODELESS_RUF,  CODELESS_RUF,          WARNINGS,     UNREADABLE),
     # From 0.17.5, rules without a code: ruff names them, and takes their names in lint.ignore under preview.
-    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      CODELESS,        WARNINGS_CPY),
-    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      CODELESS,        WARNINGS_CPY),
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"), NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY, CODELESS,      CODELESS,              WARNINGS_CPY, UNREADABLE_CPY),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"), NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY, CODELESS,      CODELESS,              WARNINGS_CPY, UNREADABLE_CPY),
 }  # fmt: skip
 
 def without_rule_names(fragment: str, settings: list[str]) -> str:
@@ -222,6 +228,9 @@ def check_ok(
     syntax_line = next((line for line in lines if line.startswith("ruff also reported")), None)
     if syntax_line != syntax_error_line(syntax_errors):
         raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
+    io_line = next((line for line in lines if line.startswith("ruff could not read")), None)
+    if io_line != io_error_line(counts["E902"]):
+        raise Failure(f"ruff counts {counts['E902']} files it cannot read, the summary's line for them is {io_line!r}")
     check_warnings(res.stderr, project, env, catalogue)
 
     merged = merged_settings(res.stdout, fixture)
@@ -252,7 +261,9 @@ def check_warnings(stderr: str, project: Path, env: dict[str, str], catalogue: b
     """
     own = run(["ruff", *catalogue.check_arguments, "--no-cache", "--output-format", "json"], project, env)
     warnings = [line.rstrip() for line in own.stderr.splitlines() if line.strip()]
-    summary_end = max(i for i, line in enumerate(stderr.splitlines()) if line.startswith(("That's", "ruff also")))
+    summary_end = max(
+        i for i, line in enumerate(stderr.splitlines()) if line.startswith(("That's", "ruff also", "ruff could not"))
+    )
     after = stderr.splitlines()[summary_end + 1 :]
     if not warnings:
         if after:
@@ -289,11 +300,26 @@ def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
     return f"exit 101, {expected.hint}"
 
 
+def make_unreadable(project: Path) -> None:
+    """Files ruff cannot read, made here to keep them out of the repository, whose own tools would meet them:
+    latin-1 bytes, a dangling link and two links that point at each other. (A file of mode 000 is one too,
+    but not for root, who reads it anyway, and the tests run as root.)"""
+    (project / "legacy.py").write_bytes('"""Caf\u00e9."""\n'.encode("latin-1"))
+    (project / "dangling.py").symlink_to("gone.py")
+    (project / "loop_a.py").symlink_to("loop_b.py")
+    (project / "loop_b.py").symlink_to("loop_a.py")
+
+
+# The fixtures that get files made by a function besides their own.
+MADE = {"unreadable": make_unreadable}
+
+
 def check_cell(
     release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
     project = workdir / release / fixture
     shutil.copytree(FIXTURES_DIR / fixture, project)
+    MADE.get(fixture, lambda _: None)(project)
     # A configuration of the user's own (~/.config/ruff) must not take part.
     env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
     before = project_files(project)
