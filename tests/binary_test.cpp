@@ -2,6 +2,9 @@
 // standard output, standard error and exit status of each way a run ends,
 // and what each failure says. Faults of the environment around the program
 // (descriptors, full disks, pipes, signals) are in fault_test.cpp.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -373,6 +376,68 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
     }
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.exit_code, 101);
+  }
+}
+
+// Standard output sent to a settings file of ruff's in the working folder
+// (`ruff-onramp > ruff.toml`): the shell has emptied or made that file, ruff
+// would read it as the project's settings, and the fragment would land in it.
+// ruff is not run and the file keeps what it holds; a file of any other name,
+// or the same name elsewhere, takes the fragment.
+TEST(Binary, StandardOutputThatIsRuffsSettingsFails) {
+  const auto emptied = [](std::string_view name) {
+    const std::string file(name);
+    return "standard output is ruff's settings file: " + file + "\n" + "The shell emptied " + file +
+           ", or created it, to take the fragment before ruff-onramp started;\n"
+           "ruff reads that file for this project's settings, so ruff was not run. Put the file back as it was:\n"
+           "    git checkout -- " +
+           file +
+           "    (or remove it, if the shell created it)\n"
+           "then write the fragment to a file of another name:\n"
+           "    ruff-onramp > ruff-fragment.toml\n";
+  };
+  struct Case {
+    std::string_view desc;
+    std::string output;  // the file standard output goes to, from the working folder
+    int flags;           // how it is opened, as the shell's > or >>
+    std::string err;     // empty: the run succeeds and the fragment is in the file
+  };
+  constexpr int kTruncate = O_WRONLY | O_CREAT | O_TRUNC;
+  const std::string kept = "[tool.ruff]\nline-length = 100\n";
+  const Case cases[] = {
+      {"pyproject.toml", "pyproject.toml", kTruncate, emptied("pyproject.toml")},
+      {"ruff.toml", "ruff.toml", kTruncate, emptied("ruff.toml")},
+      {".ruff.toml", ".ruff.toml", kTruncate, emptied(".ruff.toml")},
+      {"by another path to it", "./sub/../ruff.toml", kTruncate, emptied("ruff.toml")},
+      {"appended to",
+       "pyproject.toml",
+       O_WRONLY | O_APPEND,
+       "standard output is ruff's settings file: pyproject.toml\n"
+       "Standard output appends to pyproject.toml, which ruff reads for this project's settings; ruff\n"
+       "was not run, and the file is as it was. Write the fragment to a file of another name, then\n"
+       "merge it into pyproject.toml by hand (the README's \"Merging the fragment\" says how):\n"
+       "    ruff-onramp > ruff-fragment.toml\n"},
+      {"a file of another name", "ruff-fragment.toml", kTruncate, ""},
+      {"a settings file's name in a subfolder", "sub/ruff.toml", kTruncate, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    dir.write("pyproject.toml", kept);
+    const int fd = ::open((dir.path() / c.output).c_str(), c.flags, 0644);
+    ASSERT_GE(fd, 0);
+    const RunResult result = onramp::testing::run_onramp(dir, R"(touch ran; echo '[{"code":"B006"}]')", {}, fd);
+    ::close(fd);
+    if (c.err.empty()) {
+      EXPECT_EQ(onramp::testing::read_file(dir.path() / c.output), fragment(family_line("B", "flake8-bugbear-b")));
+      EXPECT_EQ(result.exit_code, 0);
+      continue;
+    }
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ran"));
+    EXPECT_EQ(onramp::testing::read_file(dir.path() / c.output), c.flags == kTruncate ? "" : kept);
     EXPECT_EQ(result.exit_code, 101);
   }
 }
