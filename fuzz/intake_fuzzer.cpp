@@ -222,8 +222,8 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
   }
   const std::size_t said = std::size_t{findings->syntax_error_count > 0} + std::size_t{findings->io_error_count > 0};
-  require(onramp::summary_lines(findings.value()).size() == 2 + said, "a two-line summary, and a line for each kind of file",
-          output);
+  require(onramp::summary_lines(findings.value()).size() == 2 + said,
+          "a two-line summary, and a line for each kind of file", output);
 }
 
 void check_utf8(std::string_view bytes) {

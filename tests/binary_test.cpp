@@ -410,9 +410,7 @@ TEST(Binary, StandardOutputThatIsRuffsSettingsFails) {
       {"ruff.toml", "ruff.toml", kTruncate, emptied("ruff.toml")},
       {".ruff.toml", ".ruff.toml", kTruncate, emptied(".ruff.toml")},
       {"by another path to it", "./sub/../ruff.toml", kTruncate, emptied("ruff.toml")},
-      {"appended to",
-       "pyproject.toml",
-       O_WRONLY | O_APPEND,
+      {"appended to", "pyproject.toml", O_WRONLY | O_APPEND,
        "standard output is ruff's settings file: pyproject.toml\n"
        "Standard output appends to pyproject.toml, which ruff reads for this project's settings; ruff\n"
        "was not run, and the file is as it was. Write the fragment to a file of another name, then\n"

@@ -9,9 +9,8 @@
 namespace onramp {
 
 bool is_rule_name(std::string_view text) {
-  return !text.empty() && text.size() <= kMostCodeBytes && std::ranges::all_of(text, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
+  return !text.empty() && text.size() <= kMostCodeBytes &&
+         std::ranges::all_of(text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 std::vector<Linter> LinterSet::in_catalogue_order() const {
@@ -92,7 +91,7 @@ Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
   // A rule may come both ways, under settings files that differ in preview.
   std::vector<std::string>& rules = findings.failing_rules_without_code;
   std::ranges::sort(rules);
-  rules.erase(std::ranges::unique(rules).begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
   return findings;
 }
 

@@ -9,8 +9,8 @@ namespace onramp {
 std::optional<SameFile> same_file(int fd, const std::string& path) {
   struct stat open_file {};
   struct stat named_file {};
-  if (::fstat(fd, &open_file) != 0 || ::stat(path.c_str(), &named_file) != 0 ||
-      open_file.st_dev != named_file.st_dev || open_file.st_ino != named_file.st_ino) {
+  if (::fstat(fd, &open_file) != 0 || ::stat(path.c_str(), &named_file) != 0 || open_file.st_dev != named_file.st_dev ||
+      open_file.st_ino != named_file.st_ino) {
     return std::nullopt;
   }
   const int flags = ::fcntl(fd, F_GETFL);
