@@ -2,6 +2,9 @@
 // standard output, standard error and exit status of each way a run ends,
 // and what each failure says. Faults of the environment around the program
 // (descriptors, full disks, pipes, signals) are in fault_test.cpp.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +93,11 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
            "  \"unnecessary-regular-expression-compile\", "
            "# https://docs.astral.sh/ruff/rules/unnecessary-regular-expression-compile\n",
        "This project has 4 problems, which can be postponed by the above ruleset.\n"},
+      {"a rule's name as its code, beside the same rule with a null code",
+       R"([{"code":"pytest-fixture-autouse","name":"pytest-fixture-autouse"},{"code":null,"name":"pytest-fixture-autouse"}])",
+       {},
+       "  \"pytest-fixture-autouse\", # https://docs.astral.sh/ruff/rules/pytest-fixture-autouse\n",
+       "This project has 2 problems, which can be postponed by the above ruleset.\n"},
       {"arguments change nothing",
        "[]",
        {"--help", "-v", "extra"},
@@ -106,27 +114,49 @@ TEST(Binary, PrintsTheFragmentAndTheSummary) {
   }
 }
 
-// Syntax errors are not problems a ruleset can postpone, so the summary must
-// not stand alone when there are any: a last line says so, in the singular for one.
-TEST(Binary, SyntaxErrorsGetALineOfTheirOwn) {
+// Syntax errors are not problems a ruleset can postpone, and a file ruff
+// cannot read (E902) may alone put all of E into the fragment, so the summary
+// must not stand alone when there are any: a line for each says so, in the
+// singular for one, before ruff's own warnings. An E902 stays a problem of E.
+TEST(Binary, SyntaxAndIoErrorsGetALineOfTheirOwn) {
+  const std::string one_syntax_error =
+      "ruff also reported 1 syntax error, which no ruleset can postpone: ruff reports it until those files parse "
+      "(or are excluded).\n";
+  const std::string one_io_error =
+      "ruff could not read 1 file (E902 io-error), and it alone may be why \"E\" is ignored: make it readable "
+      "UTF-8, or exclude it, then run ruff-onramp again.\n";
   struct Case {
     std::string_view desc;
-    std::string ruff_stdout;
-    std::string last_line;  // empty: the summary ends with its closing line
+    std::string script;
+    std::string family_lines;
+    std::string after_summary;  // empty: the summary ends with its closing line
   };
+  const std::string e = family_line("E", "error-e");
   const Case cases[] = {
-      {"none", R"([{"code":"B006"}])", ""},
-      {"one, and nothing else", R"([{"code":"invalid-syntax"}])",
-       "ruff also reported 1 syntax error, which no ruleset can postpone: ruff reports it until those files parse "
-       "(or are excluded).\n"},
-      {"several, beside problems", R"([{"code":"invalid-syntax"},{"code":"B006"},{"code":"invalid-syntax"}])",
+      {"none", R"(echo '[{"code":"B006"}]')", family_line("B", "flake8-bugbear-b"), ""},
+      {"one syntax error, and nothing else", R"(echo '[{"code":"invalid-syntax"}]')", "", one_syntax_error},
+      {"several syntax errors, beside problems",
+       R"(echo '[{"code":"invalid-syntax"},{"code":"B006"},{"code":"invalid-syntax"}]')",
+       family_line("B", "flake8-bugbear-b"),
        "ruff also reported 2 syntax errors, which no ruleset can postpone: ruff reports them until those files "
        "parse (or are excluded).\n"},
+      {"a file ruff cannot read", R"(echo '[{"code":"E902"}]')", e, one_io_error},
+      {"several, beside another E rule, a syntax error and ruff's warnings",
+       R"(echo 'warning: Failed to lint x.py' >&2; echo '[{"code":"E902"},{"code":"E501"},{"code":"E902"},)"
+       R"({"code":"invalid-syntax"},{"code":"E902"}]')",
+       e,
+       one_syntax_error +
+           "ruff could not read 3 files (E902 io-error), and they alone may be why \"E\" is ignored: make them "
+           "readable UTF-8, or exclude them, then run ruff-onramp again.\n"
+           "The findings above stand; ruff also wrote to standard error:\n"
+           "    warning: Failed to lint x.py\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
-    const RunResult result = run_onramp(c.ruff_stdout);
-    EXPECT_TRUE(result.err.ends_with(std::string(kSummaryClosing) + c.last_line)) << result.err;
+    const TempDir dir;
+    const RunResult result = onramp::testing::run_onramp(dir, c.script);
+    EXPECT_EQ(result.out, fragment(c.family_lines));
+    EXPECT_TRUE(result.err.ends_with(std::string(kSummaryClosing) + c.after_summary)) << result.err;
     EXPECT_EQ(result.exit_code, 0);
   }
 }
@@ -346,6 +376,66 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
     }
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.exit_code, 101);
+  }
+}
+
+// Standard output sent to a settings file of ruff's in the working folder
+// (`ruff-onramp > ruff.toml`): the shell has emptied or made that file, ruff
+// would read it as the project's settings, and the fragment would land in it.
+// ruff is not run and the file keeps what it holds; a file of any other name,
+// or the same name elsewhere, takes the fragment.
+TEST(Binary, StandardOutputThatIsRuffsSettingsFails) {
+  const auto emptied = [](std::string_view name) {
+    const std::string file(name);
+    return "standard output is ruff's settings file: " + file + "\n" + "The shell emptied " + file +
+           ", or created it, to take the fragment before ruff-onramp started;\n"
+           "ruff reads that file for this project's settings, so ruff was not run. Put the file back as it was:\n"
+           "    git checkout -- " +
+           file +
+           "    (or remove it, if the shell created it)\n"
+           "then write the fragment to a file of another name:\n"
+           "    ruff-onramp > ruff-fragment.toml\n";
+  };
+  struct Case {
+    std::string_view desc;
+    std::string output;  // the file standard output goes to, from the working folder
+    int flags;           // how it is opened, as the shell's > or >>
+    std::string err;     // empty: the run succeeds and the fragment is in the file
+  };
+  constexpr int kTruncate = O_WRONLY | O_CREAT | O_TRUNC;
+  const std::string kept = "[tool.ruff]\nline-length = 100\n";
+  const Case cases[] = {
+      {"pyproject.toml", "pyproject.toml", kTruncate, emptied("pyproject.toml")},
+      {"ruff.toml", "ruff.toml", kTruncate, emptied("ruff.toml")},
+      {".ruff.toml", ".ruff.toml", kTruncate, emptied(".ruff.toml")},
+      {"by another path to it", "./sub/../ruff.toml", kTruncate, emptied("ruff.toml")},
+      {"appended to", "pyproject.toml", O_WRONLY | O_APPEND,
+       "standard output is ruff's settings file: pyproject.toml\n"
+       "Standard output appends to pyproject.toml, which ruff reads for this project's settings; ruff\n"
+       "was not run, and the file is as it was. Write the fragment to a file of another name, then\n"
+       "merge it into pyproject.toml by hand (the README's \"Merging the fragment\" says how):\n"
+       "    ruff-onramp > ruff-fragment.toml\n"},
+      {"a file of another name", "ruff-fragment.toml", kTruncate, ""},
+      {"a settings file's name in a subfolder", "sub/ruff.toml", kTruncate, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    dir.write("pyproject.toml", kept);
+    const int fd = ::open((dir.path() / c.output).c_str(), c.flags, 0644);
+    ASSERT_GE(fd, 0);
+    const RunResult result = onramp::testing::run_onramp(dir, R"(touch ran; echo '[{"code":"B006"}]')", {}, fd);
+    ::close(fd);
+    if (c.err.empty()) {
+      EXPECT_EQ(onramp::testing::read_file(dir.path() / c.output), fragment(family_line("B", "flake8-bugbear-b")));
+      EXPECT_EQ(result.exit_code, 0);
+      continue;
+    }
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ran"));
+    EXPECT_EQ(onramp::testing::read_file(dir.path() / c.output), c.flags == kTruncate ? "" : kept);
     EXPECT_EQ(result.exit_code, 101);
   }
 }

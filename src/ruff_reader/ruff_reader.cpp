@@ -1,5 +1,7 @@
 #include "ruff_reader/ruff_reader.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "ruff_reader/start_failure.hpp"
 #include "support/output.hpp"
 #include "support/process.hpp"
+#include "support/same_file.hpp"
 #include "support/stream_tail.hpp"
 
 namespace onramp {
@@ -67,6 +70,19 @@ ReadFailure process_failure(const ProcessError& error) {
   return failure;
 }
 
+// A shell that sends standard output to a settings file of ruff's has made
+// or emptied that file (or appends to it) before the program starts: ruff
+// would read it as the project's settings, and the fragment would land in it.
+std::optional<ReadFailure> output_is_settings_file() {
+  for (const std::string_view name : kRuffSettingsFiles) {
+    if (const std::optional<SameFile> same = same_file(STDOUT_FILENO, std::string(name))) {
+      return ReadFailure{"standard output is ruff's settings file", std::string(name),
+                         settings_file_output_hints(name, same->appends)};
+    }
+  }
+  return std::nullopt;
+}
+
 // kRuffCommand as a user types it, to see by hand what ruff does here. A
 // variable that ruff is started without is left out of that run too.
 std::string command_by_hand() {
@@ -86,6 +102,9 @@ std::string command_by_hand() {
 }  // namespace
 
 Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
+  if (std::optional<ReadFailure> settings = output_is_settings_file()) {
+    return Unexpected{*std::move(settings)};
+  }
   CodeTally tally;
   RuffJsonIntake intake(tally);
   StreamTail stderr_tail;
