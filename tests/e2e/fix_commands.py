@@ -87,6 +87,8 @@ CASES = [
     Case("unsafe-fixes = true", DOCUMENTED, (("[tool.ruff]\n", "[tool.ruff]\nunsafe-fixes = true\n"),), (UNUSED,)),
     # What the documents warn against: every other rule off, so every comment counts as unused.
     Case("--select RUF100 alone", "ruff check --fix --select RUF100", (), (UNUSED, *NEEDED)),
+    # Nor --extend-select without --fixable: every other fix is applied too.
+    Case("--extend-select RUF100 alone", "ruff check --fix --extend-select RUF100", (), (UNUSED, LATER_FIX)),
     # The first plain check under fix = true removes the comment at once, and fixes the rest.
     Case("a plain check under fix = true", "ruff check", FIX_TRUE, (UNUSED, LATER_FIX), documented=False),
     Case("RUF201 under preview", RUF201, (("[tool.ruff]\n", "[tool.ruff]\npreview = true\n"),), (),
