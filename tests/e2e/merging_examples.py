@@ -137,7 +137,8 @@ def enabled_rules(folder: Path, where: Path, env: dict[str, str]) -> dict[str, t
         res = run(["ruff", "check", "--show-settings", str(file)], folder, env)
         preview = next((line for line in res.stdout.splitlines() if line.startswith("linter.preview = ")), "")
         block = res.stdout.split("linter.rules.enabled = [", 1)[-1].split("\n]", 1)[0]
-        enabled[str(file)] = (preview, {match.group(1) for match in map(ENABLED_RULE.match, block.splitlines()) if match})
+        codes = {match.group(1) for match in map(ENABLED_RULE.match, block.splitlines()) if match}
+        enabled[str(file)] = (preview, codes)
     return enabled
 
 
@@ -184,8 +185,9 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
         if after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != expected[file]:
             raise Failure(f"after/{file} selects {after_lint.get('select')} and ignores {after_lint.get('ignore')}; "
                           f"it should ignore {expected[file]}")
-        if without_selection(after, file.name) != without_selection(before, file.name, lambda code: preview_rule(code, env)):
-            raise Failure(f"after/{file} changes more than lint.select, lint.ignore and the stable codes of extend-select")
+        kept = without_selection(before, file.name, lambda code: preview_rule(code, env))
+        if without_selection(after, file.name) != kept:
+            raise Failure(f"after/{file} changes more than lint.select, lint.ignore and extend-select's stable codes")
     if fragment(onramp, project(workdir, layout.name + "-bare", layout), env)[0] == ignores:
         raise Failure("without the settings of before/ the fragment is the same: the example shows nothing")
 
