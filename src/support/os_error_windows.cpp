@@ -12,16 +12,22 @@ namespace onramp {
 OsError OsError::last() { return OsError{static_cast<int>(::GetLastError())}; }
 
 // The categories Rust's standard library gives these codes, so that a
-// message reads the same whichever program reports it.
+// message reads as ruff's would; and a pipe whose reader has gone is a
+// BrokenPipe however it shows (wine reports a Unix pipe's closed reader as
+// ERROR_PIPE_NOT_CONNECTED).
 std::string_view OsError::kind() const {
   switch (static_cast<DWORD>(number)) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return "NotFound";
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return "NotFound";
     case ERROR_ACCESS_DENIED: return "PermissionDenied";
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS: return "AlreadyExists";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return "BrokenPipe";
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: return "BrokenPipe";
     case ERROR_INVALID_PARAMETER: return "InvalidInput";
     case ERROR_SEM_TIMEOUT:
     case WAIT_TIMEOUT:
@@ -31,9 +37,12 @@ std::string_view OsError::kind() const {
     case ERROR_DISK_QUOTA_EXCEEDED: return "QuotaExceeded";
     case ERROR_WRITE_PROTECT: return "ReadOnlyFilesystem";
     case ERROR_DIRECTORY: return "NotADirectory";
+    case ERROR_DIRECTORY_NOT_SUPPORTED: return "IsADirectory";
+    case ERROR_FILE_TOO_LARGE: return "FileTooLarge";
     case ERROR_CANT_RESOLVE_FILENAME: return "FilesystemLoop";
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_NAME: return "InvalidFilename";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return "InvalidFilename";
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return "OutOfMemory";
     case ERROR_CALL_NOT_IMPLEMENTED: return "Unsupported";
