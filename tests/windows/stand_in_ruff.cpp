@@ -10,9 +10,15 @@
 //                   it is, and RUFF_OUTPUT_FILE's value or "(unset)"
 //   exit=N          ends with exit code N (decimal or 0x hex, 32 bits)
 //   crash           writes through a null pointer (0xC0000005)
+//   handle=N        reports (into the report file named before it) whether
+//                   the handle numbered N is open here
+//   launch=PROGRAM  starts PROGRAM with no standard output handle, its own
+//                   standard error, and ONRAMP_STAND_IN set to the value of
+//                   ONRAMP_STAND_IN_NEXT, and ends with PROGRAM's exit code
 // Without the variable it prints an empty array and exits 0.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -89,6 +95,37 @@ void report(const std::wstring& file, int argc, wchar_t** argv) {
   ::CloseHandle(out);
 }
 
+void append_to(const std::wstring& file, std::string_view text) {
+  const HANDLE out = ::CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    std::exit(71);
+  }
+  write_all(out, text);
+  ::CloseHandle(out);
+}
+
+// The program's own standard error, and no standard output at all.
+DWORD launch_without_stdout(const std::wstring& program) {
+  const wchar_t* next = _wgetenv(L"ONRAMP_STAND_IN_NEXT");
+  ::SetEnvironmentVariableW(L"ONRAMP_STAND_IN", next);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nullptr;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::wstring command_line = L"ruff-onramp";
+  PROCESS_INFORMATION started{};
+  if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &started) == 0) {
+    std::exit(72);
+  }
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(started.hProcess, &code);
+  return code;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -99,6 +136,7 @@ int wmain(int argc, wchar_t** argv) {
     write_all(out, "[]");
     return 0;
   }
+  std::wstring report_file;
   std::wstring_view rest = orders;
   while (!rest.empty()) {
     const std::size_t space = rest.find(L' ');
@@ -126,7 +164,14 @@ int wmain(int argc, wchar_t** argv) {
     } else if (name == L"out" || name == L"err") {
       flood(name == L"out" ? out : err, name == L"out" ? 'o' : 'e', number);
     } else if (name == L"report") {
+      report_file = value;
       report(value, argc, argv);
+    } else if (name == L"handle") {
+      DWORD flags = 0;
+      auto* const handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
+      append_to(report_file, "handle " + narrow(value) + ": " + (::GetHandleInformation(handle, &flags) != 0 ? "open" : "closed") + "\n");
+    } else if (name == L"launch") {
+      ::ExitProcess(launch_without_stdout(value));
     } else if (name == L"exit") {
       ::ExitProcess(static_cast<UINT>(number));
     } else if (name == L"crash") {
