@@ -16,10 +16,15 @@
 # Exit status 75 when zig is not installed and the package index cannot be
 # reached, 1 when wine is missing or a step fails.
 #
-#   scripts/wine-prefix.sh
+#   scripts/wine-prefix.sh          make it when missing, and print its folder
+#   scripts/wine-prefix.sh --path   print its folder only
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${ONRAMP_WINE_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/ruff-onramp/wine}
+if [ "${1:-}" = --path ]; then
+  echo "$prefix"
+  exit 0
+fi
 say() { echo "wine-prefix: $*" >&2; }
 command -v wine > /dev/null 2>&1 || { say "wine is not installed (scripts/ensure-test-deps.sh installs Debian's wine)"; exit 1; }
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
