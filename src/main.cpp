@@ -31,8 +31,7 @@ int main() {
   const onramp::RuffFindings findings = onramp::read_ruff_findings();
   print(streams, onramp::kStandardOutput, "stdout",
         onramp::fragment_lines(findings.failing_linters, findings.failing_rules_without_code));
-  print(streams, onramp::kStandardError, "stderr",
-        onramp::summary_lines(findings.problem_count, findings.syntax_error_count));
+  print(streams, onramp::kStandardError, "stderr", onramp::summary_lines(findings));
   // ruff's warnings come last: the summary above stands whatever they say.
   print(streams, onramp::kStandardError, "stderr", onramp::ruff_message_lines(findings.ruff_messages));
   return 0;

@@ -206,6 +206,20 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
   return {};
 }
 
+std::vector<std::string> settings_file_output_hints(std::string_view name, bool appends) {
+  const std::string file(name);
+  const std::string other_file = std::string(kIndent) + "ruff-onramp > ruff-fragment.toml";
+  if (appends) {
+    return {"Standard output appends to " + file + ", which ruff reads for this project's settings; ruff",
+            "was not run, and the file is as it was. Write the fragment to a file of another name, then",
+            "merge it into " + file + " by hand (the README's \"Merging the fragment\" says how):", other_file};
+  }
+  return {"The shell emptied " + file + ", or created it, to take the fragment before ruff-onramp started;",
+          "ruff reads that file for this project's settings, so ruff was not run. Put the file back as it was:",
+          std::string(kIndent) + "git checkout -- " + file + "    (or remove it, if the shell created it)",
+          "then write the fragment to a file of another name:", other_file};
+}
+
 std::string shown_code(const UnknownCode& code) { return printable_line(code.code) + (code.cut ? "..." : ""); }
 
 std::vector<std::string> unknown_code_notes(const UnknownCode& code) {
@@ -220,7 +234,7 @@ std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffP
     return not_ruff_output_hints(
         "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
   }
-  if (code.code == "panic") {
+  if (code.code == kPanicCode) {
     return panic_hints(panic);
   }
   for (const RenamedPrefix& renamed : kRenamedPrefixes) {

@@ -34,7 +34,7 @@ struct ProcessError {
   };
 
   Stage stage;
-  std::string call;  // the system call that failed, e.g. "posix_spawnp"
+  std::string call;  // the system call that failed, e.g. "posix_spawn"
   OsError os_error;
 };
 
@@ -51,10 +51,11 @@ struct ChildEnd {
   std::uint32_t code;
 };
 
-// Starts `program` with `argv` as its argument list (argv[0] is the name
-// the child sees, which need not be `program`), the inherited working
-// directory and the inherited environment without the variables named in
-// `unset`. A `program` without a slash is searched on PATH. Every descriptor
+// Starts the file `program` (a path, never searched on PATH: the caller
+// has chosen it, see support/path_search.hpp) with `argv` as its argument
+// list (argv[0] is the name the child sees, which need not be `program`),
+// the inherited working directory and the inherited environment without the
+// variables named in `unset`. Every descriptor
 // this opens is closed on every path, and only the child's three standard
 // descriptors are open across the exec. Returns how the child ended.
 [[nodiscard]] Expected<ChildEnd, ProcessError> run_captured(const std::string& program,

@@ -251,13 +251,10 @@ Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const 
   std::vector<char*> environment = environment_without(unset);
 
   pid_t pid = 0;
-  const bool searched = program.find('/') == std::string::npos;
   const int spawned =
-      searched ? ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environment.data())
-               : ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environment.data());
+      ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environment.data());
   if (spawned != 0) {
-    return Unexpected{
-        ProcessError{ProcessError::Stage::Start, searched ? "posix_spawnp" : "posix_spawn", OsError{spawned}}};
+    return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawn", OsError{spawned}}};
   }
   // Our copies of the write ends must go, or the pipes never reach end-of-file.
   out->write_end.reset();
