@@ -318,58 +318,17 @@ Expected<ChildEnd, ProcessError> wait_for(HANDLE process) {
   return ChildEnd{ChildEnd::How::Exited, code};
 }
 
-// The value of the environment variable `name`; nothing when it is unset.
-std::optional<std::wstring> environment_variable(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD size = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (size == 0) {
-      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-        return std::nullopt;
-      }
-      return std::wstring();
-    }
-    if (size < value.size()) {
-      value.resize(size);
-      return value;
-    }
-    value.resize(size);
-  }
-}
-
-// `program` as CreateProcessW is to start it. A bare name is looked up on
-// PATH with PATHEXT's extensions as the command prompt does, but not in the
-// current folder (windows_search.hpp); the first file found is the one, and
-// when it is a batch file the start is refused (ERROR_BAD_EXE_FORMAT) rather
-// than run through cmd.exe, whose quoting is not the C runtime's.
-Expected<std::wstring, ProcessError> resolve(const std::string& program) {
-  if (program.find_first_of("\\/:") != std::string::npos) {
-    return widen(program);
-  }
-  const std::optional<std::wstring> path = environment_variable(L"PATH");
-  const std::optional<std::wstring> pathext = environment_variable(L"PATHEXT");
-  const std::optional<std::string> extensions = pathext ? std::optional<std::string>(narrow(*pathext)) : std::nullopt;
-  for (const std::string& candidate : windows_search_candidates(program, narrow(path.value_or(L"")), extensions)) {
-    std::wstring file = widen(candidate);
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      continue;
-    }
-    if (is_batch_file(candidate)) {
-      return Unexpected{ProcessError{ProcessError::Stage::Start, "CreateProcessW", OsError{ERROR_BAD_EXE_FORMAT}}};
-    }
-    return file;
-  }
-  return Unexpected{ProcessError{ProcessError::Stage::Start, "CreateProcessW", OsError{ERROR_FILE_NOT_FOUND}}};
-}
+// A batch file would run through cmd.exe, which reads the command line by
+// quoting rules of its own rather than the C runtime's: it is refused as a
+// file that is no program (ERROR_BAD_EXE_FORMAT), not started.
+bool refused(const std::string& program) { return is_batch_file(program); }
 
 }  // namespace
 
 Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const std::vector<std::string>& argv,
                                               OutputSink& sink, const std::vector<std::string_view>& unset) {
-  Expected<std::wstring, ProcessError> application = resolve(program);
-  if (!application) {
-    return Unexpected{application.error()};
+  if (refused(program)) {
+    return Unexpected{ProcessError{ProcessError::Stage::Start, "CreateProcessW", OsError{ERROR_BAD_EXE_FORMAT}}};
   }
   SECURITY_ATTRIBUTES attributes = inheritable();
   Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
@@ -405,9 +364,10 @@ Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const 
 
   // The program is given by its path, so that Windows does not search for it
   // (its search looks in the current folder first); argv[0] stays "ruff".
+  const std::wstring application = widen(program);
   std::wstring command_line = widen(windows_command_line(argv));
   PROCESS_INFORMATION started{};
-  if (::CreateProcessW(application.value().c_str(), command_line.data(), nullptr, nullptr, TRUE,
+  if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.value().data(), nullptr,
                        &startup.StartupInfo, &started) == 0) {
     return Unexpected{failed(ProcessError::Stage::Start, "CreateProcessW")};

@@ -34,4 +34,23 @@ std::string narrow(std::wstring_view utf16) {
   return text;
 }
 
+std::optional<std::string> environment_variable(const wchar_t* name) {
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD size = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (size == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        return std::nullopt;
+      }
+      return std::string();
+    }
+    // Too small, the size needed comes back, with the null; else the length without it.
+    if (size < value.size()) {
+      value.resize(size);
+      return narrow(value);
+    }
+    value.resize(size);
+  }
+}
+
 }  // namespace onramp
