@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/path_search.hpp"
 #include "support/process.hpp"
 
 namespace onramp {
@@ -175,7 +176,7 @@ TEST(ProcessWindows, ReportsTheExitCodeWhole) {
   }
 }
 
-TEST(ProcessWindows, FindsABareNameOnPathWithPathextNeverInTheCurrentFolder) {
+TEST(PathSearchWindows, FindsRuffOnPathWithPathextNeverInTheCurrentFolder) {
   const TempDir dir;
   const fs::path empty = dir.path() / "empty";
   const fs::path first = dir.path() / "first";
@@ -196,9 +197,9 @@ TEST(ProcessWindows, FindsABareNameOnPathWithPathextNeverInTheCurrentFolder) {
     fs::path started;
   };
   const Case cases[] = {
-      {"PATHEXT's order", empty.wstring() + L";" + first.wstring(), L".EXE;.COM", first / "ruff.exe"},
+      {"PATHEXT's order", empty.wstring() + L";" + first.wstring(), L".exe;.com", first / "ruff.exe"},
       {"PATHEXT's order the other way", first.wstring(), L".com;.exe", first / "ruff.com"},
-      {"PATH's order before PATHEXT's", second.wstring() + L";" + first.wstring(), L".COM;.EXE", second / "ruff.exe"},
+      {"PATH's order before PATHEXT's", second.wstring() + L";" + first.wstring(), L".com;.exe", second / "ruff.exe"},
   };
   const fs::path here = fs::current_path();
   fs::current_path(project);
@@ -206,41 +207,59 @@ TEST(ProcessWindows, FindsABareNameOnPathWithPathextNeverInTheCurrentFolder) {
     SCOPED_TRACE(c.desc);
     const Variable path(L"PATH", c.path);
     const Variable pathext(L"PATHEXT", c.pathext);
+    const PathSearch search = search_path("ruff");
+    ASSERT_NE(search.chosen_candidate(), nullptr);
+    EXPECT_EQ(search.chosen_candidate()->kind, CandidateKind::Runnable);
+    EXPECT_EQ(search.chosen_candidate()->path, c.started.string());
+    // What is started is what was found.
     const fs::path report = dir.path() / "report.txt";
     Collected collected;
-    const Expected<ChildEnd, ProcessError> end = run("ruff", L"report=" + report.wstring(), collected);
+    const Expected<ChildEnd, ProcessError> end =
+        run(search.chosen_candidate()->path, L"report=" + report.wstring(), collected);
     ASSERT_TRUE(end.has_value()) << end.error().call << ": " << end.error().os_error.describe();
     EXPECT_EQ(read_file(report).substr(0, read_file(report).find('\n')), "program: " + c.started.string());
   }
   fs::current_path(here);
 }
 
-TEST(ProcessWindows, AStartThatFailsSaysWhyInWindowsWords) {
+TEST(PathSearchWindows, ABatchFileOrNoRuffIsNoProgramToStart) {
   const TempDir dir;
   fs::create_directories(dir.path() / "batch");
   std::ofstream(dir.path() / "batch" / "ruff.cmd") << "@echo [] \r\n";
   fs::create_directories(dir.path() / "nothing");
+  {
+    const Variable path(L"PATH", (dir.path() / "nothing").wstring());
+    EXPECT_EQ(search_path("ruff").chosen_candidate(), nullptr);
+  }
+  // The first found is the one, as in the command prompt: the batch file, before the stand-in.
+  const Variable path(L"PATH", (dir.path() / "batch").wstring() + L";" + kStandIn.parent_path().wstring());
+  const Variable pathext(L"PATHEXT", L".exe;.cmd");
+  const PathSearch search = search_path("ruff");
+  ASSERT_NE(search.chosen_candidate(), nullptr);
+  EXPECT_EQ(search.chosen_candidate()->path, (dir.path() / "batch" / "ruff.cmd").string());
+  EXPECT_EQ(search.chosen_candidate()->kind, CandidateKind::NotAProgram);
+  EXPECT_EQ(search.chosen_candidate()->detail, "cmd.exe");
+}
+
+TEST(ProcessWindows, AStartThatFailsSaysWhyInWindowsWords) {
+  const TempDir dir;
+  std::ofstream(dir.path() / "ruff.cmd") << "@echo [] \r\n";
   struct Case {
     std::string_view desc;
-    std::string program;
-    std::wstring path;
+    fs::path program;
     int number;
     std::string description;
   };
   const Case cases[] = {
-      {"no such program", (dir.path() / "absent.exe").string(), L"", ERROR_FILE_NOT_FOUND,
-       "File not found. (os error 2, NotFound)"},
-      {"no ruff on PATH", "ruff", (dir.path() / "nothing").wstring(), ERROR_FILE_NOT_FOUND,
-       "File not found. (os error 2, NotFound)"},
+      {"no such program", dir.path() / "absent.exe", ERROR_FILE_NOT_FOUND, "File not found. (os error 2, NotFound)"},
       // cmd.exe would read ruff's command line by its own quoting rules.
-      {"a batch file found first", "ruff", (dir.path() / "batch").wstring() + L";" + kStandIn.parent_path().wstring(),
-       ERROR_BAD_EXE_FORMAT, "Bad EXE format for %1. (os error 193, Uncategorized)"},
+      {"a batch file", dir.path() / "ruff.cmd", ERROR_BAD_EXE_FORMAT,
+       "Bad EXE format for %1. (os error 193, Uncategorized)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
-    const Variable path(L"PATH", c.path);
     Collected collected;
-    const Expected<ChildEnd, ProcessError> end = run(c.program, L"exit=0", collected);
+    const Expected<ChildEnd, ProcessError> end = run(c.program.string(), L"exit=0", collected);
     ASSERT_FALSE(end.has_value());
     EXPECT_EQ(end.error().stage, ProcessError::Stage::Start);
     EXPECT_EQ(end.error().call, "CreateProcessW");
