@@ -69,8 +69,8 @@ constexpr DWORD kPipeBufferSize = DWORD{1024} * 1024;
 SECURITY_ATTRIBUTES inheritable() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
 
 struct Pipe {
-  Handle ours;     // the reading end, overlapped, not inheritable
-  Handle childs;   // the writing end, plain, inheritable
+  Handle ours;    // the reading end, overlapped, not inheritable
+  Handle childs;  // the writing end, plain, inheritable
 };
 
 // An anonymous pipe cannot be read with overlapped I/O, and so cannot be
@@ -84,7 +84,8 @@ Expected<Pipe, ProcessError> open_pipe() {
   for (int attempt = 0;; ++attempt) {
     const std::wstring name = L"\\\\.\\pipe\\ruff-onramp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++serial) + L"-" + std::to_wstring(::GetTickCount64());
-    Handle ours(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+    Handle ours(::CreateNamedPipeW(name.c_str(),
+                                   PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                                    kPipeBufferSize, 0, nullptr));
     if (!ours.is_open()) {
@@ -233,7 +234,8 @@ class Reader {
       open_ = false;
       return std::string_view();
     }
-    return Unexpected{ProcessError{ProcessError::Stage::Collect, "GetOverlappedResult", OsError{static_cast<int>(error)}}};
+    return Unexpected{
+        ProcessError{ProcessError::Stage::Collect, "GetOverlappedResult", OsError{static_cast<int>(error)}}};
   }
 
   [[nodiscard]] bool is_open() const { return open_; }

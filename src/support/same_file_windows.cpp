@@ -36,9 +36,9 @@ std::optional<SameFile> same_file(int fd, const std::string& path) {
   }
   // Reading its attributes is all: the file is neither opened for reading
   // nor locked against the shell that is writing it.
-  const HANDLE named = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE named =
+      ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const std::optional<FileId> named_file = file_id(named);
   if (named != INVALID_HANDLE_VALUE) {
     ::CloseHandle(named);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace onramp {
 namespace {
@@ -41,14 +42,17 @@ std::vector<std::string> windows_search_candidates(std::string_view name, std::s
   if (extensions.empty()) {
     extensions = items(kDefaultPathext);
   }
-  if (std::ranges::any_of(extensions, [&](const std::string& extension) { return ends_with_ignoring_case(name, extension); })) {
+  if (std::ranges::any_of(extensions,
+                          [&](const std::string& extension) { return ends_with_ignoring_case(name, extension); })) {
     extensions = {""};
   }
   std::vector<std::string> candidates;
   for (const std::string& entry : items(path_list)) {
     const bool separated = entry.back() == '\\' || entry.back() == '/';
     for (const std::string& extension : extensions) {
-      candidates.push_back(entry + (separated ? "" : "\\") + std::string(name) + extension);
+      std::string candidate = entry;
+      candidate.append(separated ? "" : "\\").append(name).append(extension);
+      candidates.push_back(std::move(candidate));
     }
   }
   return candidates;

@@ -125,8 +125,9 @@ TEST(ProcessWindows, ChildGetsNulTheArgumentsAndAnEnvironmentWithoutTheVariable)
   const fs::path report = dir.path() / "report.txt";
   // Windows' names have no case: the lower-case spelling is the same variable.
   const Variable output_file(L"ruff_output_file", L"C:\\somewhere\\diagnostics.json");
-  const std::vector<std::string> argv = {"ruff",     "check", "",       "two words", R"(quote " inside)",
-                                         R"(C:\dir\)", R"(C:\my dir\)", "tab\there", R"(\\server\share)"};
+  const std::vector<std::string> argv = {
+      "ruff",       "check",         "",          "two words",        R"(quote " inside)",
+      R"(C:\dir\)", R"(C:\my dir\)", "tab\there", R"(\\server\share)"};
   Collected collected;
   const Expected<ChildEnd, ProcessError> end = run(kStandIn.string(), L"report=" + report.wstring(), collected, argv);
   ASSERT_TRUE(end.has_value()) << end.error().call << ": " << end.error().os_error.describe();

@@ -29,8 +29,8 @@
 namespace {
 
 std::string narrow(std::wstring_view text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
   return bytes;
@@ -87,7 +87,8 @@ void report(const std::wstring& file, int argc, wchar_t** argv) {
   wchar_t value[512];
   const DWORD size = ::GetEnvironmentVariableW(L"RUFF_OUTPUT_FILE", value, 512);
   text += "RUFF_OUTPUT_FILE: " + (size == 0 ? std::string("(unset)") : narrow(std::wstring_view(value, size))) + "\n";
-  const HANDLE out = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out =
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     std::exit(71);
   }
@@ -96,7 +97,8 @@ void report(const std::wstring& file, int argc, wchar_t** argv) {
 }
 
 void append_to(const std::wstring& file, std::string_view text) {
-  const HANDLE out = ::CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out =
+      ::CreateFileW(file.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     std::exit(71);
   }
@@ -169,7 +171,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (name == L"handle") {
       DWORD flags = 0;
       auto* const handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
-      append_to(report_file, "handle " + narrow(value) + ": " + (::GetHandleInformation(handle, &flags) != 0 ? "open" : "closed") + "\n");
+      append_to(report_file, "handle " + narrow(value) + ": " +
+                                 (::GetHandleInformation(handle, &flags) != 0 ? "open" : "closed") + "\n");
     } else if (name == L"launch") {
       ::ExitProcess(launch_without_stdout(value));
     } else if (name == L"exit") {
