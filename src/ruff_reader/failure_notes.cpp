@@ -1,7 +1,5 @@
 #include "ruff_reader/failure_notes.hpp"
 
-#include <sys/wait.h>
-
 #include <cctype>
 #include <csignal>
 
@@ -137,24 +135,23 @@ std::vector<std::string> panic_hints(const RuffPanic& panic) {
 
 }  // namespace
 
-std::string describe_end(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    return "ruff exited with status " + std::to_string(WEXITSTATUS(wait_status));
+std::string describe_end(const ChildEnd& end) {
+  switch (end.how) {
+    case ChildEnd::How::Exited: return "ruff exited with status " + std::to_string(end.code);
+    case ChildEnd::How::Signalled:
+      return "ruff was killed by signal " + std::to_string(end.code) + " (" + signal_name(static_cast<int>(end.code)) +
+             ")";
   }
-  if (WIFSIGNALED(wait_status)) {
-    const int signal = WTERMSIG(wait_status);
-    return "ruff was killed by signal " + std::to_string(signal) + " (" + signal_name(signal) + ")";
-  }
-  return "ruff ended with wait status " + std::to_string(wait_status);
+  return {};
 }
 
-std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines) {
+std::vector<std::string> ruff_run_notes(const ChildEnd& end, const PrintableLines& stderr_lines) {
   if (stderr_lines.lines.empty()) {
-    return {describe_end(wait_status)};
+    return {describe_end(end)};
   }
-  std::vector<std::string> notes = {describe_end(wait_status) + (stderr_lines.left_out
-                                                                     ? "; the end of what it wrote to standard error:"
-                                                                     : "; it wrote to standard error:")};
+  std::vector<std::string> notes = {describe_end(end) + (stderr_lines.left_out
+                                                             ? "; the end of what it wrote to standard error:"
+                                                             : "; it wrote to standard error:")};
   append_indented(notes, stderr_lines);
   return notes;
 }
@@ -190,7 +187,7 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
                 " bytes). No ruff release is known to write",
             "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
   }
-  if (WIFSIGNALED(run.wait_status)) {
+  if (run.end.how == ChildEnd::How::Signalled) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
     std::vector<std::string> hints = {
         "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",

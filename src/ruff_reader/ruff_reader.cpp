@@ -1,7 +1,6 @@
 #include "ruff_reader/ruff_reader.hpp"
 
-#include <sys/wait.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -19,7 +18,7 @@ namespace {
 // The lines of ruff's standard error shown, at most.
 constexpr std::size_t kMostStderrLines = 20;
 // The exit status of a child that could not run the program it was to start.
-constexpr int kExitCommandNotRun = 127;
+constexpr std::uint32_t kExitCommandNotRun = 127;
 
 // Feeds ruff's standard output straight into the JSON intake and keeps the
 // end of its standard error for the user, and whether ruff wrote anything.
@@ -46,8 +45,8 @@ class IntakeSink final : public OutputSink {
 // (glibc before 2.24) reports a failed start as an exit status of 127 with
 // nothing written. When the files on PATH say why ruff could not be started,
 // that is the failure, as any other C library reports it.
-std::optional<ReadFailure> start_failure_reported_as_exit(int wait_status, bool wrote) {
-  if (wrote || !WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != kExitCommandNotRun) {
+std::optional<ReadFailure> start_failure_reported_as_exit(const ChildEnd& end, bool wrote) {
+  if (wrote || end.how != ChildEnd::How::Exited || end.code != kExitCommandNotRun) {
     return std::nullopt;
   }
   const std::optional<int> error = start_error_from_path();
@@ -91,7 +90,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   RuffJsonIntake intake(tally);
   StreamTail stderr_tail;
   IntakeSink sink(intake, stderr_tail);
-  const Expected<int, ProcessError> ran = run_captured(kRuffCommand, sink, kRuffUnsetEnvironment);
+  const Expected<ChildEnd, ProcessError> ran = run_captured(kRuffCommand[0], kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
     return Unexpected{process_failure(ran.error())};
   }
