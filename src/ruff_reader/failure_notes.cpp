@@ -41,6 +41,10 @@ constexpr RenamedPrefix kRenamedPrefixes[] = {
 // sigabbrev_np came with glibc 2.32 and musl has none, and the program is to
 // run on older glibc and on musl too. Real-time signals have no name.
 std::string signal_name(int signal) {
+#ifdef _WIN32
+  // No child ends by a signal on Windows, and its C library names six.
+  static_cast<void>(signal);
+#else
   struct SignalName {
     int number;
     std::string_view name;
@@ -69,6 +73,7 @@ std::string signal_name(int signal) {
       return std::string(known.name);
     }
   }
+#endif
   return "an unknown signal";
 }
 
