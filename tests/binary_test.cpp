@@ -483,6 +483,13 @@ TEST(Binary, RuffCannotBeStarted) {
        denied + "@BIN/ruff is not executable: make it so (chmod +x @BIN/ruff), or reinstall ruff.\n"},
       {"a directory", [](const fs::path&, const fs::path& bin) { fs::create_directory(bin / "ruff"); },
        denied + "@BIN/ruff is a directory, not a program.\n"},
+      {"a script whose interpreter is there but no program: the system refuses it",
+       [](const fs::path&, const fs::path& bin) {
+         write_stand_in(bin / "python", "print('not a program')", StandIn::NotExecutable);
+         write_stand_in(bin, "#!" + (bin / "python/ruff").string() + "\nimport ruff", StandIn::NoShebang);
+       },
+       denied + "@BIN/ruff is the `ruff` on PATH (`command -v ruff` names it), and the system would not start it.\n"
+                "Run `ruff --version` here to see whether it starts at all; if it does not, reinstall ruff.\n"},
       {"a link that leads back to itself",
        [](const fs::path&, const fs::path& bin) { fs::create_symlink("ruff", bin / "ruff"); },
        "failed to execute process: Too many levels of symbolic links (os error 40, FilesystemLoop)\n"

@@ -116,6 +116,10 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   }
   const Expected<ChildEnd, ProcessError> ran = run_captured(ruff->path, kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
+    if (ran.error().stage == ProcessError::Stage::Stopped) {
+      // ruff has got the signal and ended; this run ends by it too, without a word.
+      end_by_stop_request(ran.error().signal);
+    }
     return Unexpected{process_failure(search, ran.error())};
   }
   if (std::optional<StartFailure> not_started = start_failure_reported_as_exit(search, ran.value(), sink.wrote())) {
