@@ -109,7 +109,8 @@ void require_same(const Reading& expected, const Reading& got, std::string_view 
   }
   require(expected.error.has_value() == got.error.has_value(), "same verdict however the output is cut", output);
   if (expected.error) {
-    require(expected.error->message == got.error->message, "same error message however the output is cut", output);
+    require(expected.error->reason.message == got.error->reason.message, "same error message however the output is cut",
+            output);
     require(expected.error->line == got.error->line, "same error line however the output is cut", output);
     require(expected.error->column == got.error->column, "same error column however the output is cut", output);
   } else {
@@ -134,9 +135,9 @@ void check_position(const JsonError& error, std::string_view output) {
   require(error.column <= line_end - line_start + 1, "the error column lies within its line", output);
   const std::string described = error.describe();
   const std::string suffix = " at line " + std::to_string(error.line) + " column " + std::to_string(error.column);
-  require(!error.message.empty() && described == error.message + suffix,
+  require(!error.reason.message.empty() && described == error.reason.message + suffix,
           "the error reads '<message> at line L column C'", output);
-  require(error.message.find('\n') == std::string::npos, "the error message is one line", output);
+  require(error.reason.message.find('\n') == std::string::npos, "the error message is one line", output);
 }
 
 void check_accepted(const Reading& reading, std::string_view output) {

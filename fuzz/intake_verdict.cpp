@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::string line = file.filename().string();
     if (error) {
       line.append("\terror\t").append(std::to_string(error->line)).append("\t");
-      line.append(std::to_string(error->column)).append("\t").append(error->message);
+      line.append(std::to_string(error->column)).append("\t").append(error->reason.message);
     } else {
       line.append("\tok");
       for (const onramp::CodeTally::Entry& entry : tally.entries()) {

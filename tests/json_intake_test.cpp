@@ -226,10 +226,10 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
     SCOPED_TRACE(c.desc);
     at_every_cut(c.output, [&](const RuffJsonIntake&, const CodeTally&, const std::optional<JsonError>& error) {
       ASSERT_TRUE(error.has_value());
-      EXPECT_EQ(error->message, c.message);
+      EXPECT_EQ(error->reason.message, c.message);
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
-      EXPECT_EQ(error->cause, c.cause) << error->describe();
+      EXPECT_EQ(error->reason.cause, c.cause) << error->describe();
     });
   }
 }
@@ -248,9 +248,9 @@ TEST(RuffJsonIntake, ARuleNameIsBounded) {
     CodeTally over;
     const std::optional<JsonError> error = read_ruff_json(named(std::string(bytes, 'a')), over);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->cause, JsonError::Cause::NullCodeOtherName);
-    EXPECT_EQ(error->found_name, longest);
-    EXPECT_EQ(error->found_name_bytes, bytes);
+    EXPECT_EQ(error->reason.cause, JsonError::Cause::NullCodeOtherName);
+    EXPECT_EQ(error->reason.found_name, longest);
+    EXPECT_EQ(error->reason.found_name_bytes, bytes);
   }
 }
 
