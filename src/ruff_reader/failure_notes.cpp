@@ -223,19 +223,31 @@ std::vector<std::string> settings_file_output_hints(std::string_view name, bool 
           "then write the fragment to a file of another name:", other_file};
 }
 
-std::string shown_code(const UnknownCode& code) { return printable_line(code.code) + (code.cut ? "..." : ""); }
+std::string shown_code(const UnknownCode& code) {
+  return printable_line(code.code) + (code.why == UnknownCode::Why::TooLong ? "..." : "");
+}
 
 std::vector<std::string> unknown_code_notes(const UnknownCode& code) {
-  if (!code.cut) {
-    return {};
+  switch (code.why) {
+    case UnknownCode::Why::NoRule: return {};
+    case UnknownCode::Why::TooLong:
+      return {"The code is " + std::to_string(code.bytes) + " bytes long; only its start is shown above."};
+    case UnknownCode::Why::OneRuleTooMany:
+      return {"It is the name of a rule without a code, and ruff's output names " +
+              std::to_string(kMostRulesWithoutCode) + " others before it."};
   }
-  return {"The code is " + std::to_string(code.bytes) + " bytes long; only its start is shown above."};
+  return {};
 }
 
 std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffPanic& panic, const RuffRun& run) {
-  if (code.cut) {
-    return not_ruff_output_hints(
-        "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
+  switch (code.why) {
+    case UnknownCode::Why::TooLong:
+      return not_ruff_output_hints(
+          "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
+    case UnknownCode::Why::OneRuleTooMany:
+      return not_ruff_output_hints(
+          "No ruff has that many rules without a code, so something other than ruff wrote into ruff's output:", run);
+    case UnknownCode::Why::NoRule: break;
   }
   if (code.code == kPanicCode) {
     return panic_hints(panic);

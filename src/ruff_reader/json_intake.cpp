@@ -95,7 +95,7 @@ std::string describe_byte(unsigned char byte) {
 }  // namespace
 
 struct RuffJsonIntake::Impl {
-  explicit Impl(CodeTally& tally) : parser(parser_options(), tally) {}
+  explicit Impl(RecordSink& sink) : parser(parser_options(), sink) {}
 
   // Hands `chunk` to the parser, holding back a possible escape at its end
   // (correction 1 above).
@@ -308,7 +308,7 @@ struct RuffJsonIntake::Impl {
   std::string held;  // the end of the last chunk, from a backslash on
 };
 
-RuffJsonIntake::RuffJsonIntake(CodeTally& tally) : impl_(std::make_unique<Impl>(tally)) {}
+RuffJsonIntake::RuffJsonIntake(RecordSink& sink) : impl_(std::make_unique<Impl>(sink)) {}
 
 RuffJsonIntake::~RuffJsonIntake() = default;
 
@@ -327,8 +327,8 @@ std::optional<JsonError> RuffJsonIntake::finish() {
 
 const RuffPanic& RuffJsonIntake::panic() const { return impl_->parser.handler().panic(); }
 
-std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally) {
-  RuffJsonIntake intake(tally);
+std::optional<JsonError> read_ruff_json(std::string_view output, RecordSink& sink) {
+  RuffJsonIntake intake(sink);
   intake.feed(output);
   return intake.finish();
 }

@@ -93,7 +93,7 @@ bool RecordHandler::end_record(json::error_code& ec) {
     }
     read.code.resize(end);
   }
-  tally_.add(read);
+  sink_.add(read);
   return true;
 }
 
@@ -110,7 +110,7 @@ bool RecordHandler::end_null_code_record(json::error_code& ec) {
              record_.name.substr(0, kMostCodeBytes), record_.name_bytes});
   }
   depth_ = kInTop;
-  tally_.add_rule_name(record_.name);
+  sink_.add_rule_name(record_.name);
   return true;
 }
 

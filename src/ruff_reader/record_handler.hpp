@@ -1,6 +1,6 @@
 // The grammar of ruff's JSON diagnostics, as the handler of Boost.JSON's push
 // parser: it follows the nesting, picks out each record's code, hands whole
-// records to a CodeTally and rejects, with a message, any shape a record
+// records to a RecordSink and rejects, with a message, any shape a record
 // cannot have. A record whose code is null is read by its "name": ruff writes
 // that for a file it cannot parse under preview ("invalid-syntax") and for a
 // rule that has no code. It also keeps the file and the message of the first
@@ -52,7 +52,7 @@ class RecordHandler {
   static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
   // NOLINTEND(readability-identifier-naming)
 
-  explicit RecordHandler(CodeTally& tally) : tally_(tally) {}
+  explicit RecordHandler(RecordSink& sink) : sink_(sink) {}
 
   // Why the handler stopped the parse: the reason the error gives, and the
   // kind of value rejected, which only the error's place depends on.
@@ -305,7 +305,7 @@ class RecordHandler {
   [[gnu::cold, gnu::noinline]] void take_kept(std::string_view part);
   // That member, of `total` bytes, has been read whole.
   [[gnu::cold, gnu::noinline]] void end_kept(std::size_t total);
-  // Hands the record to the tally, its code repaired to well-formed UTF-8;
+  // Hands the record to the sink, its code repaired to well-formed UTF-8;
   // rejects a record whose code is null and whose name is missing or no rule's.
   [[gnu::noinline]] bool end_record(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool end_null_code_record(json::error_code& ec);
@@ -359,7 +359,7 @@ class RecordHandler {
   [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, JsonError::Reason reason,
                                            std::optional<Found> found = std::nullopt);
 
-  CodeTally& tally_;
+  RecordSink& sink_;
   std::size_t depth_ = kTop;
   std::bitset<kMaxJsonDepth + 1> in_array_;  // at each depth, whether the container there is an array
   RecordState record_;
