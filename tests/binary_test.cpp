@@ -357,6 +357,14 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
            "ruff exited with status 0\n"
            "No rule code is nearly that long, so something other than ruff wrote into ruff's output:\n" +
            wrapper},
+      {"more rules without a code than any ruff has",
+       R"(printf '['; i=0; while [ $i -le 1024 ]; do printf '{"code":null,"name":"rule-%d"},' $i; i=$((i+1)); done)"
+       R"(; echo '["E501"]]')",
+       "Could not parse ruff code: 'rule-1024': ParseRuffCodeError\n"
+       "It is the name of a rule without a code, and ruff's output names 1024 others before it.\n"
+       "ruff exited with status 0\n"
+       "No ruff has that many rules without a code, so something other than ruff wrote into ruff's output:\n" +
+           wrapper},
       {"text after the closing bracket", "echo '[]'; echo 'hello from a wrapper'",
        "Could not read json from ruff.: trailing characters after the closing bracket: 'h' at line 2 column 1\n"
        "ruff exited with status 0\n" +
