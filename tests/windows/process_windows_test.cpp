@@ -316,5 +316,68 @@ TEST(OnrampWindows, ACrashOfRuffEndsTheRunWithItsCode) {
             "ruff exited with status 3221225477\n");
 }
 
+// A Ctrl-C at the console while ruff runs. Wine sends console events only
+// to a console of its own (GenerateConsoleCtrlEvent fails without one) and
+// only a Ctrl-C to the whole console (a Ctrl-Break to a process group fails
+// there with ERROR_INVALID_HANDLE): the stand-in starts ruff-onramp in a new
+// console and sends it once ruff has written the start of its array. Wine's
+// default handler ends a program with exit code 0, not with Windows'
+// STATUS_CONTROL_C_EXIT, so that status here is ruff-onramp's own doing.
+TEST(OnrampWindows, ACtrlCWhileRuffRunsWaitsForRuffThenEndsAsACtrlCEnds) {
+  struct Case {
+    std::string_view desc;
+    std::wstring ruff;  // the orders of the ruff that ruff-onramp starts
+    std::string ruff_says;
+  };
+  const TempDir dir;
+  const fs::path said = dir.path() / "ruff-said.txt";
+  const std::wstring ready = L"onramp-ruff-ready-" + std::to_wstring(::GetCurrentProcessId());
+  const Case cases[] = {
+      // Had ruff-onramp ended by the event at once, ruff would not have said it yet.
+      {"ruff stops with care", L"print=[ on-ctrl=" + said.wstring() + L" ready=" + ready + L" sleep=60000",
+       "ended by console event 0\n"},
+      {"ruff ends by it at once", L"print=[ ready=" + ready + L" sleep=60000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    fs::remove(said);
+    const Variable path(L"PATH", kStandIn.parent_path().wstring());
+    const Variable next(L"ONRAMP_STAND_IN_NEXT", c.ruff);
+    const Variable ready_name(L"ONRAMP_STAND_IN_READY", ready);
+    const Variable orders(L"ONRAMP_STAND_IN", L"console=" + kOnramp.wstring());
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const fs::path out = dir.path() / "out.txt";
+    const fs::path err = dir.path() / "err.txt";
+    const HANDLE out_file = ::CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE err_file = ::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out_file, INVALID_HANDLE_VALUE);
+    ASSERT_NE(err_file, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out_file;
+    startup.hStdError = err_file;
+    std::wstring command_line = L"ruff";
+    PROCESS_INFORMATION started{};
+    ASSERT_NE(::CreateProcessW(kStandIn.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
+                               nullptr, nullptr, &startup, &started),
+              0);
+    ::CloseHandle(out_file);
+    ::CloseHandle(err_file);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    const std::string ruff_said = fs::exists(said) ? read_file(said) : "";
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(ruff_said, c.ruff_says);
+    EXPECT_EQ(read_file(out), "");
+    EXPECT_EQ(read_file(err), "");
+  }
+}
+
 }  // namespace
 }  // namespace onramp
