@@ -379,5 +379,77 @@ TEST(OnrampWindows, ACtrlCWhileRuffRunsWaitsForRuffThenEndsAsACtrlCEnds) {
   }
 }
 
+// Standard output sent to a file in the working folder as cmd sends it:
+// `>` opens the file by its name, emptied, `>>` opens it and moves to its
+// end. (The same from a Unix shell, where wine's handle has no name of its
+// own, is checked by windows_test.sh.)
+TEST(OnrampWindows, RefusesToPrintIntoRuffsSettingsFile) {
+  struct Case {
+    std::string_view desc;
+    std::string name;
+    bool append;
+    std::uint32_t code;
+    std::string first_lines;  // of standard error
+  };
+  const Case cases[] = {
+      {"> ruff.toml", "ruff.toml", false, 101,
+       "standard output is ruff's settings file: ruff.toml\n"
+       "The shell emptied ruff.toml, or created it, to take the fragment before ruff-onramp started;\n"},
+      {"> pyproject.toml", "pyproject.toml", false, 101,
+       "standard output is ruff's settings file: pyproject.toml\n"
+       "The shell emptied pyproject.toml, or created it, to take the fragment before ruff-onramp started;\n"},
+      {">> .ruff.toml", ".ruff.toml", true, 101,
+       "standard output is ruff's settings file: .ruff.toml\n"
+       "Standard output appends to .ruff.toml, which ruff reads for this project's settings; ruff\n"},
+      {"> another name", "fragment.toml", false, 0,
+       "This project has 1 problems, which can be postponed by the above ruleset.\n"},
+  };
+  const std::string settings = "line-length = 100\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir dir;
+    const fs::path file = dir.path() / c.name;
+    std::ofstream(file, std::ios::binary) << settings;
+    const Variable path(L"PATH", kStandIn.parent_path().wstring());
+    const Variable orders(L"ONRAMP_STAND_IN", L"records=1");
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE out = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                     c.append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    if (c.append) {
+      ASSERT_NE(::SetFilePointerEx(out, LARGE_INTEGER{}, nullptr, FILE_END), 0);
+    }
+    const fs::path err = dir.path() / "err.txt";
+    const HANDLE err_file = ::CreateFileW(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(err_file, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err_file;
+    std::wstring command_line = L"ruff-onramp";
+    PROCESS_INFORMATION started{};
+    const BOOL ran = ::CreateProcessW(kOnramp.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      dir.path().c_str(), &startup, &started);
+    ::CloseHandle(out);
+    ::CloseHandle(err_file);
+    ASSERT_NE(ran, 0);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(read_file(err).substr(0, c.first_lines.size()), c.first_lines) << read_file(err);
+    const std::string left = read_file(file);
+    if (c.code == 0) {
+      EXPECT_NE(left.find("[tool.ruff]"), std::string::npos) << left;
+    } else {
+      EXPECT_EQ(left, c.append ? settings : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace onramp
