@@ -59,7 +59,7 @@ from ruff_runs import (  # noqa: E402
 FIXTURES_DIR = native_ruff.ROOT / "tests" / "ruff-versions"
 
 # What each failure's hint must mention, by the cause it explains. The hints'
-# wording lives in src/ruff_reader/failure_notes.cpp: when it changes, these
+# wording lives in src/messages/failure_notes.cpp: when it changes, these
 # keywords change with it, here and nowhere else.
 HINTS = {
     # ruff before 0.1.7 needs a path to check; ruff-onramp passes none. ruff's
