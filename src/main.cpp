@@ -7,7 +7,6 @@
 
 #include "messages/failure_message.hpp"
 #include "report.hpp"
-#include "ruff_reader/ruff_reader.hpp"
 #include "support/output.hpp"
 #include "support/standard_streams.hpp"
 
@@ -29,12 +28,7 @@ int main() {
   // Before anything opens a pipe or meets a reader that has gone.
   const onramp::StandardStreams streams = onramp::StandardStreams::prepare();
 
-  const onramp::Expected<onramp::RuffFindings, onramp::ReadFailure> read = onramp::collect_ruff_findings();
-  if (!read) {
-    const onramp::FailureMessage message = onramp::failure_message(read.error());
-    onramp::exit_with_failure(message.doing, message.description, message.notes);
-  }
-  const onramp::RuffFindings& findings = read.value();
+  const onramp::RuffFindings findings = onramp::read_ruff_findings();
   print(streams, onramp::kStandardOutput, "stdout",
         onramp::fragment_lines(findings.failing_linters, findings.failing_rules_without_code));
   print(streams, onramp::kStandardError, "stderr", onramp::summary_lines(findings));

@@ -1,8 +1,12 @@
 #include "messages/failure_message.hpp"
 
+#include <utility>
+#include <variant>
+
 #include "catalogue/ruff_code.hpp"
 #include "messages/failure_notes.hpp"
 #include "messages/start_failure_notes.hpp"
+#include "support/output.hpp"
 
 namespace onramp {
 namespace {
@@ -54,6 +58,15 @@ FailureMessage message_of(const UnreadableCode& failure) {
 
 FailureMessage failure_message(const ReadFailure& failure) {
   return std::visit([](const auto& kind) { return message_of(kind); }, failure);
+}
+
+RuffFindings read_ruff_findings() {
+  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings();
+  if (!findings) {
+    const FailureMessage message = failure_message(findings.error());
+    exit_with_failure(message.doing, message.description, message.notes);
+  }
+  return std::move(findings).value();
 }
 
 }  // namespace onramp

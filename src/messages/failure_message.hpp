@@ -19,4 +19,7 @@ struct FailureMessage {
 // The message for `failure`, every kind of which has its own first line.
 [[nodiscard]] FailureMessage failure_message(const ReadFailure& failure);
 
+// collect_ruff_findings(); a failure ends the run with its message.
+[[nodiscard]] RuffFindings read_ruff_findings();
+
 }  // namespace onramp
