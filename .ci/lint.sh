@@ -1,18 +1,19 @@
 #!/bin/sh
 # Lint of every source file: clang-format and clang-tidy (the checks in
 # .clang-tidy, with the compile commands of BUILD_DIR, a build with the tests
-# and the benchmark) over src/, tests/, fuzz/ and bench/; `sh -n` over the
-# shell scripts; and the CI workflow parsed as YAML. All must be clean.
+# and the benchmark) over the C++ and C of src/, tests/, fuzz/ and bench/;
+# `sh -n` over the shell scripts; the Python files parsed; and the CI workflow
+# parsed as YAML. All must be clean.
 # Usage: lint.sh BUILD_DIR
 set -eu
 cd "$(dirname "$0")/.."
 build=$1
 
 # shellcheck disable=SC2046 # file lists are meant to split into words
-clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
+clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' -o -name '*.c' | sort)
 echo "clang-format: clean"
 # One file per clang-tidy process, as many at once as there are cores.
-find src tests fuzz bench -name '*.cpp' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
+find src tests fuzz bench -name '*.cpp' -o -name '*.c' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "clang-tidy: clean"
 
 sh .ci/layers.sh
@@ -22,6 +23,12 @@ for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/
   sh -n "$script"
 done
 echo "shell scripts: parse"
+# The Python code (not the fixtures of tests/ruff-versions/, some made not to parse), parsed,
+# not compiled: no __pycache__ is written into the tree.
+# shellcheck disable=SC2046 # file lists are meant to split into words
+python3 -c 'import ast, sys; [ast.parse(open(f, encoding="utf-8").read(), f) for f in sys.argv[1:]]' \
+  $(find bench fuzz scripts tests -name '*.py' ! -path 'tests/ruff-versions/*' | sort)
+echo "Python files: parse"
 # Debian's own Python, which has Debian's PyYAML; the python3 first on PATH may be another.
 /usr/bin/python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1], encoding="utf-8"))' .github/workflows/ci.yml
 echo "CI workflow: valid YAML"
