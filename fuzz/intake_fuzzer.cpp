@@ -166,11 +166,13 @@ void check_accepted(const Reading& reading, std::string_view output) {
 }
 
 // The findings agree with the tally: the problem count leaves out
-// "invalid-syntax" and nothing else, each family comes from a code, and a
-// failure names the first code in output order that is no rule code.
+// "invalid-syntax" and nothing else, each family comes from a code, each
+// rule without a code from a name, and a failure names the first code in
+// output order that is neither a rule code nor a rule's name.
 void check_findings(const CodeTally& tally, std::string_view output) {
   const auto findings = tally.finish();
   std::size_t problems = 0;
+  std::size_t io_errors = 0;
   onramp::LinterSet families;
   std::vector<std::string> rules;
   for (const CodeTally::Entry& entry : tally.rule_names()) {
@@ -179,7 +181,6 @@ void check_findings(const CodeTally& tally, std::string_view output) {
       rules.push_back(entry.code);
     }
   }
-  std::sort(rules.begin(), rules.end());
   const CodeTally::Entry* unknown = nullptr;
   for (const CodeTally::Entry& entry : tally.entries()) {
     if (entry.code == "invalid-syntax") {
@@ -188,21 +189,31 @@ void check_findings(const CodeTally& tally, std::string_view output) {
     problems += entry.count;
     const auto code = onramp::RuffCode::from_str(entry.code);
     require(entry.code.size() <= onramp::kMostCodeBytes, "a code is kept cut when it is long", output);
+    // A code of a rule name's shape, ruff's crash aside, is that rule.
+    if (!code && !entry.cut && entry.code != "panic" && !entry.code.empty() &&
+        entry.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos) {
+      rules.push_back(entry.code);
+      continue;
+    }
     if (!code || entry.cut) {
       unknown = &entry;
       break;
     }
     require(code->code() == entry.code, "a parsed code keeps its text", output);
     families.insert(code->linter());
+    io_errors += entry.code == "E902" ? entry.count : 0;
   }
   if (unknown != nullptr) {
     require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named", output);
     return;
   }
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
   require(findings.has_value(), "findings come out when every code parses", output);
   require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
   require(findings->failing_linters == families, "the families are those of the codes", output);
-  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted", output);
+  require(findings->io_error_count == io_errors, "the files ruff could not read are its E902s", output);
+  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted, each once", output);
 
   const std::vector<std::string> fragment =
       onramp::fragment_lines(findings->failing_linters, findings->failing_rules_without_code);
@@ -210,7 +221,9 @@ void check_findings(const CodeTally& tally, std::string_view output) {
   for (const std::string& line : fragment) {
     require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
   }
-  require(onramp::summary_lines(findings->problem_count).size() == 2, "a two-line summary", output);
+  const std::size_t said = std::size_t{findings->syntax_error_count > 0} + std::size_t{findings->io_error_count > 0};
+  require(onramp::summary_lines(findings.value()).size() == 2 + said,
+          "a two-line summary, and a line for each kind of file", output);
 }
 
 void check_utf8(std::string_view bytes) {

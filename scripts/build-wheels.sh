@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the sdist and one wheel per Linux that ruff users run into OUTDIR:
-# glibc 2.17 and newer (manylinux) and musl (musllinux), x86_64 and aarch64,
-# each binary cross-compiled by zig (cmake/toolchains/zig.cmake) through
+# Builds the sdist and one wheel per system and processor that ruff has
+# wheels for into OUTDIR: Linux with glibc 2.17 and newer (manylinux) and
+# with musl (musllinux), Windows, and macOS, each on x86_64 and aarch64, each
+# binary cross-compiled by zig (cmake/toolchains/zig.cmake) through
 # scikit-build-core, from the unpacked sdist, so that a file the build needs
 # and the sdist lacks fails here. The targets build side by side, all from
 # the one sdist.
@@ -9,12 +10,19 @@
 #   scripts/build-wheels.sh OUTDIR [TARGET...]
 #
 # TARGET is a zig target triple; by default x86_64-linux-gnu.2.17,
-# aarch64-linux-gnu.2.17, x86_64-linux-musl and aarch64-linux-musl.
+# aarch64-linux-gnu.2.17, x86_64-linux-musl, aarch64-linux-musl,
+# x86_64-windows-gnu, aarch64-windows-gnu, aarch64-macos.11.0 and
+# x86_64-macos.10.15.
 #
-# Each wheel's platform tag is the one `auditwheel show` finds for it: the
+# A Linux wheel's platform tag is the one `auditwheel show` finds for it: the
 # build tags it only with its processor and, for musl, its C library (which
 # auditwheel cannot tell from a static binary), and the tag auditwheel gives
-# replaces that in the file name and the WHEEL file.
+# replaces that in the file name and the WHEEL file. auditwheel knows only
+# Linux: the Windows and macOS wheels get the tags ruff's own wheels have for
+# the same systems (platform_tag below), macOS's from the release in the
+# triple, the oldest the binary runs on. x86_64 macOS builds for 10.15, not
+# ruff's 10.12: below 10.15 zig's libc++ imports aligned_alloc (10.15) and
+# utimensat (10.13) weakly, as null functions on older releases.
 #
 # zig, auditwheel, build and scikit-build-core come from the package index,
 # pinned with hashes in scripts/pins/wheel-tools.txt (scripts/pin-requirements.py
@@ -30,7 +38,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 1 ] || { echo "usage: scripts/build-wheels.sh OUTDIR [TARGET...]" >&2; exit 2; }
 outdir=$1
 shift
-targets=${*:-x86_64-linux-gnu.2.17 aarch64-linux-gnu.2.17 x86_64-linux-musl aarch64-linux-musl}
+targets=${*:-x86_64-linux-gnu.2.17 aarch64-linux-gnu.2.17 x86_64-linux-musl aarch64-linux-musl
+  x86_64-windows-gnu aarch64-windows-gnu aarch64-macos.11.0 x86_64-macos.10.15}
 
 say() {
   echo "build-wheels: $*" >&2
@@ -75,14 +84,30 @@ source=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d)
 cp "$sdist" "$outdir/"
 say "$(basename "$sdist")"
 
-# What the build says of a target's platform, for auditwheel to read: the
-# processor, and musllinux_* for a musl build (any version: auditwheel takes
-# only the C library from it).
+# The platform tag of a target's wheel, for the systems auditwheel does not
+# know: ruff's own (ruff 0.17.7's wheels are win_amd64, win_arm64,
+# macosx_11_0_arm64 and macosx_10_12_x86_64), macOS's release from the triple.
+platform_tag() {
+  case $1 in
+    x86_64-windows-gnu) echo win_amd64 ;;
+    aarch64-windows-gnu) echo win_arm64 ;;
+    x86_64-macos.[0-9]*.[0-9]* | aarch64-macos.[0-9]*.[0-9]*)
+      release=${1#*-macos.}
+      case $1 in x86_64-*) mac_arch=x86_64 ;; *) mac_arch=arm64 ;; esac
+      echo "macosx_${release%%.*}_${release#*.}_$mac_arch"
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+# What the build says of a target's platform: for Linux, for auditwheel to
+# read, the processor, and musllinux_* for a musl build (any version:
+# auditwheel takes only the C library from it); else the final tag.
 placeholder() {
   case $1 in
     *-linux-gnu*) echo "linux-${1%%-*}" ;;
     *-linux-musl) echo "musllinux_1_1_${1%%-*}" ;;
-    *) return 1 ;;
+    *) platform_tag "$1" ;;
   esac
 }
 for target in $targets; do
@@ -116,21 +141,29 @@ for target in $targets; do
   arch=${target%%-*}
   built=$(find "$work/wheel/$target" -name '*.whl')
 
-  "$tools/auditwheel" show --json "$built" > "$work/$target.json" 2> "$work/$target.auditwheel.log" ||
-    { say "auditwheel show failed on $(basename "$built"):"; cat "$work/$target.auditwheel.log" >&2; exit 1; }
-  tag=$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["overall_tag"])' "$work/$target.json")
-  case $tag in
-    manylinux_*_"$arch" | musllinux_*_"$arch") ;;
-    *)
-      say "auditwheel finds $(basename "$built") fit for no Linux but its own ($tag):"
-      "$tools/auditwheel" show "$built" >&2 || true
-      exit 1
-      ;;
+  if tag=$(platform_tag "$target"); then
+    how="as ruff's wheels for that system"
+  else
+    "$tools/auditwheel" show --json "$built" > "$work/$target.json" 2> "$work/$target.auditwheel.log" ||
+      { say "auditwheel show failed on $(basename "$built"):"; cat "$work/$target.auditwheel.log" >&2; exit 1; }
+    tag=$("$python" -c 'import json, sys; print(json.load(open(sys.argv[1]))["overall_tag"])' "$work/$target.json")
+    case $tag in
+      manylinux_*_"$arch" | musllinux_*_"$arch") ;;
+      *)
+        say "auditwheel finds $(basename "$built") fit for no Linux but its own ($tag):"
+        "$tools/auditwheel" show "$built" >&2 || true
+        exit 1
+        ;;
+    esac
+    how="auditwheel show: $tag"
+  fi
+  case $built in
+    *-"$tag".whl) ;;
+    # wheel tags writes the retagged wheel beside the old one and removes that.
+    *) "$python" -m wheel tags --remove --platform-tag "$tag" "$built" > /dev/null ;;
   esac
-  "$python" -m wheel tags --remove --platform-tag "$tag" "$built" > /dev/null
-  # wheel tags writes the retagged wheel beside the old one and removes that.
   wheel=$(find "$work/wheel/$target" -name "*-$tag.whl")
   [ -n "$wheel" ] || { say "wheel tags left no *-$tag.whl for $target"; exit 1; }
   cp "$wheel" "$outdir/"
-  say "$(basename "$wheel") (auditwheel show: $tag)"
+  say "$(basename "$wheel") ($how)"
 done

@@ -69,7 +69,7 @@ int main() {
   const onramp::RuffFindings findings = onramp::read_ruff_findings();
   print(STDOUT_FILENO, "stdout", onramp::fragment_lines(findings.failing_linters, findings.failing_rules_without_code),
         closed);
-  print(STDERR_FILENO, "stderr", onramp::summary_lines(findings.problem_count, findings.syntax_error_count), closed);
+  print(STDERR_FILENO, "stderr", onramp::summary_lines(findings), closed);
   // ruff's warnings come last: the summary above stands whatever they say.
   print(STDERR_FILENO, "stderr", onramp::ruff_message_lines(findings.ruff_messages), closed);
   return 0;

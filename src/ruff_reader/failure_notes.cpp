@@ -1,7 +1,5 @@
 #include "ruff_reader/failure_notes.hpp"
 
-#include <sys/wait.h>
-
 #include <cctype>
 #include <csignal>
 
@@ -128,24 +126,23 @@ std::vector<std::string> panic_hints(const RuffPanic& panic) {
 
 }  // namespace
 
-std::string describe_end(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    return "ruff exited with status " + std::to_string(WEXITSTATUS(wait_status));
+std::string describe_end(const ChildEnd& end) {
+  switch (end.how) {
+    case ChildEnd::How::Exited: return "ruff exited with status " + std::to_string(end.code);
+    case ChildEnd::How::Signalled:
+      return "ruff was killed by signal " + std::to_string(end.code) + " (" + signal_name(static_cast<int>(end.code)) +
+             ")";
   }
-  if (WIFSIGNALED(wait_status)) {
-    const int signal = WTERMSIG(wait_status);
-    return "ruff was killed by signal " + std::to_string(signal) + " (" + signal_name(signal) + ")";
-  }
-  return "ruff ended with wait status " + std::to_string(wait_status);
+  return {};
 }
 
-std::vector<std::string> ruff_run_notes(int wait_status, const PrintableLines& stderr_lines) {
+std::vector<std::string> ruff_run_notes(const ChildEnd& end, const PrintableLines& stderr_lines) {
   if (stderr_lines.lines.empty()) {
-    return {describe_end(wait_status)};
+    return {describe_end(end)};
   }
-  std::vector<std::string> notes = {describe_end(wait_status) + (stderr_lines.left_out
-                                                                     ? "; the end of what it wrote to standard error:"
-                                                                     : "; it wrote to standard error:")};
+  std::vector<std::string> notes = {describe_end(end) + (stderr_lines.left_out
+                                                             ? "; the end of what it wrote to standard error:"
+                                                             : "; it wrote to standard error:")};
   append_indented(notes, stderr_lines);
   return notes;
 }
@@ -181,7 +178,7 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
                 " bytes). No ruff release is known to write",
             "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
   }
-  if (WIFSIGNALED(run.wait_status)) {
+  if (run.end.how == ChildEnd::How::Signalled) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
     std::vector<std::string> hints = {
         "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
@@ -209,6 +206,20 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
   return {};
 }
 
+std::vector<std::string> settings_file_output_hints(std::string_view name, bool appends) {
+  const std::string file(name);
+  const std::string other_file = std::string(kIndent) + "ruff-onramp > ruff-fragment.toml";
+  if (appends) {
+    return {"Standard output appends to " + file + ", which ruff reads for this project's settings; ruff",
+            "was not run, and the file is as it was. Write the fragment to a file of another name, then",
+            "merge it into " + file + " by hand (the README's \"Merging the fragment\" says how):", other_file};
+  }
+  return {"The shell emptied " + file + ", or created it, to take the fragment before ruff-onramp started;",
+          "ruff reads that file for this project's settings, so ruff was not run. Put the file back as it was:",
+          std::string(kIndent) + "git checkout -- " + file + "    (or remove it, if the shell created it)",
+          "then write the fragment to a file of another name:", other_file};
+}
+
 std::string shown_code(const UnknownCode& code) { return printable_line(code.code) + (code.cut ? "..." : ""); }
 
 std::vector<std::string> unknown_code_notes(const UnknownCode& code) {
@@ -223,7 +234,7 @@ std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffP
     return not_ruff_output_hints(
         "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
   }
-  if (code.code == "panic") {
+  if (code.code == kPanicCode) {
     return panic_hints(panic);
   }
   for (const RenamedPrefix& renamed : kRenamedPrefixes) {

@@ -7,12 +7,6 @@
 namespace onramp {
 namespace {
 
-// The shape of ruff's rule names: lowercase ASCII letters, digits and "-".
-bool is_rule_name(std::string_view name) {
-  return !name.empty() &&
-         std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
-}
-
 bool is_ascii(std::string_view text) {
   unsigned char seen = 0;
   for (const char c : text) {

@@ -240,9 +240,8 @@ class RecordHandler {
   static constexpr std::size_t kInTop = 1;
   static constexpr std::size_t kInRecord = 2;
   static constexpr std::string_view kCodeKey = "code";
-  // ruff's record of a crash of its own: the code "panic", and what crashed
-  // in the member "message".
-  static constexpr std::string_view kPanicCode = "panic";
+  // ruff's record of a crash of its own (kPanicCode) says what crashed in
+  // the member "message".
   static constexpr std::string_view kMessageKey = "message";
   static constexpr std::string_view kFileKey = "filename";
   static constexpr std::string_view kNameKey = "name";

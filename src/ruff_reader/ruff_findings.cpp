@@ -8,6 +8,11 @@
 
 namespace onramp {
 
+bool is_rule_name(std::string_view text) {
+  return !text.empty() && text.size() <= kMostCodeBytes &&
+         std::ranges::all_of(text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
 std::vector<Linter> LinterSet::in_catalogue_order() const {
   std::vector<Linter> ordered;
   ordered.reserve(size());
@@ -64,20 +69,29 @@ Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
     findings.problem_count += rule.count;
     findings.failing_rules_without_code.push_back(rule.code);
   }
-  std::ranges::sort(findings.failing_rules_without_code);
   for (const Entry& entry : entries_) {
     if (entry.code == kSyntaxErrorName) {
       findings.syntax_error_count += entry.count;
       continue;
     }
     findings.problem_count += entry.count;
-    // A code that was cut is longer than any rule code, whatever its start.
+    // A code that was cut is longer than any rule code or name, whatever its start.
     const auto code = RuffCode::from_str(entry.code);
-    if (entry.cut || !code) {
+    if (!entry.cut && code) {
+      findings.failing_linters.insert(code->linter());
+      if (entry.code == kIoErrorCode) {
+        findings.io_error_count += entry.count;
+      }
+    } else if (!entry.cut && entry.code != kPanicCode && is_rule_name(entry.code)) {
+      findings.failing_rules_without_code.push_back(entry.code);
+    } else {
       return Unexpected{UnknownCode{entry.code, entry.bytes, entry.cut}};
     }
-    findings.failing_linters.insert(code->linter());
   }
+  // A rule may come both ways, under settings files that differ in preview.
+  std::vector<std::string>& rules = findings.failing_rules_without_code;
+  std::ranges::sort(rules);
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
   return findings;
 }
 

@@ -34,6 +34,17 @@ struct RuffSparseJson {
 // The name of the rule ruff writes, with a null code, for a file it cannot parse.
 inline constexpr std::string_view kSyntaxErrorName = "invalid-syntax";
 
+// The code of io-error, which ruff reports for each file it cannot read (not
+// UTF-8, no read permission, a dangling or looping link), in family E.
+inline constexpr std::string_view kIoErrorCode = "E902";
+
+// The code of ruff's record of a crash of its own; no rule's name.
+inline constexpr std::string_view kPanicCode = "panic";
+
+// Whether `text` has the shape of a ruff rule name: 1 to kMostCodeBytes bytes
+// of lowercase ASCII letters, digits and "-". No rule code has that shape.
+[[nodiscard]] bool is_rule_name(std::string_view text);
+
 // A set of families; iteration order is catalogue order.
 class LinterSet {
  public:
@@ -52,12 +63,16 @@ class LinterSet {
 struct RuffFindings {
   std::size_t problem_count = 0;  // diagnostics other than "invalid-syntax"
   LinterSet failing_linters;
-  // The rules that have no code and reported problems, by name, sorted:
-  // ruff writes their diagnostics with a null code and the rule's name.
+  // The rules that have no code and reported problems, by name, sorted and
+  // each once: ruff writes their diagnostics with a null code and the rule's
+  // name, or with the name as the code.
   std::vector<std::string> failing_rules_without_code;
   // The "invalid-syntax" diagnostics left out of problem_count (by code, or
   // by name with a null code): files ruff cannot parse, which no ruleset can ignore.
   std::size_t syntax_error_count = 0;
+  // The "E902" (io-error) diagnostics among the problems: files ruff could
+  // not read, which may alone put all of family E into the fragment.
+  std::size_t io_error_count = 0;
   // The end of what ruff wrote to its standard error, terminal-safe: its
   // warnings, which do not change the findings but are the user's to see.
   PrintableLines ruff_messages{};
@@ -86,9 +101,12 @@ class CodeTally {
   void add_rule_name(std::string_view name);
 
   // Drops "invalid-syntax" (exact, case-sensitive, as a code or a rule's
-  // name), counts the rest and resolves each distinct code to its family.
-  // Fails with the first code, in the order ruff wrote them, that does not
-  // parse as a rule code.
+  // name), counts the rest and resolves each distinct code to its family. A
+  // code that is a rule's name counts as that rule, as a null code with that
+  // name does: ruff writes a rule without a code so when preview is on only
+  // in a nested settings file. Fails with the first code, in the order ruff
+  // wrote them, that is neither a rule code nor a rule's name ("panic", a
+  // crash of ruff's, is none).
   [[nodiscard]] Expected<RuffFindings, UnknownCode> finish() const;
 
   struct Entry {

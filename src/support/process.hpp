@@ -4,6 +4,7 @@
 // child waited for. This module reports what went wrong and never ends the run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +34,32 @@ struct ProcessError {
   };
 
   Stage stage;
-  std::string call;  // the system call that failed, e.g. "posix_spawnp"
+  std::string call;  // the system call that failed, e.g. "posix_spawn"
   OsError os_error;
 };
 
-// Starts argv[0], searched on PATH, with `argv` as its argument list, the
-// inherited working directory and the inherited environment without the
-// variables named in `unset`. Every descriptor this opens is closed on every
-// path, and only the child's three standard descriptors are open across the
-// exec. Returns the wait status (as waitpid gives it).
-[[nodiscard]] Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink,
-                                                       const std::vector<std::string_view>& unset = {});
+// How the child ended, the same on every system.
+struct ChildEnd {
+  enum class How : std::uint8_t {
+    Exited,     // it returned or called exit: `code` is its exit status
+    Signalled,  // a signal ended it: `code` is the signal's number
+  };
+
+  How how;
+  // The exit status (on Windows the 32-bit exit code, an NTSTATUS for a
+  // crash), or the signal number.
+  std::uint32_t code;
+};
+
+// Starts the file `program` (a path, never searched on PATH: the caller
+// has chosen it, see support/path_search.hpp) with `argv` as its argument
+// list (argv[0] is the name the child sees, which need not be `program`),
+// the inherited working directory and the inherited environment without the
+// variables named in `unset`. Every descriptor
+// this opens is closed on every path, and only the child's three standard
+// descriptors are open across the exec. Returns how the child ended.
+[[nodiscard]] Expected<ChildEnd, ProcessError> run_captured(const std::string& program,
+                                                            const std::vector<std::string>& argv, OutputSink& sink,
+                                                            const std::vector<std::string_view>& unset = {});
 
 }  // namespace onramp

@@ -1,3 +1,5 @@
+// The POSIX half of support/process.hpp: posix_spawn with file actions, both
+// pipes drained with poll on the calling thread, waitpid at the end.
 #include "support/process.hpp"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -52,12 +55,28 @@ struct Pipe {
   Fd write_end;
 };
 
+// Both ends close-on-exec. macOS before 27 has no pipe2; there the flag is
+// set right after pipe(), which leaves no gap for another spawn to inherit
+// the ends because the program runs on one thread.
 Expected<Pipe, ProcessError> open_pipe() {
   std::array<int, 2> fds{};
+#ifdef __APPLE__
+  if (::pipe(fds.data()) != 0) {
+    return Unexpected{ProcessError{ProcessError::Stage::Start, "pipe", OsError::last()}};
+  }
+  Pipe ends{Fd(fds[0]), Fd(fds[1])};
+  for (const Fd* end : {&ends.read_end, &ends.write_end}) {
+    if (::fcntl(end->get(), F_SETFD, FD_CLOEXEC) != 0) {
+      return Unexpected{ProcessError{ProcessError::Stage::Start, "fcntl", OsError::last()}};
+    }
+  }
+  return ends;
+#else
   if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
     return Unexpected{ProcessError{ProcessError::Stage::Start, "pipe2", OsError::last()}};
   }
   return Pipe{Fd(fds[0]), Fd(fds[1])};
+#endif
 }
 
 class FileActions {
@@ -175,20 +194,25 @@ std::vector<char*> environment_without(const std::vector<std::string_view>& unse
   return kept;
 }
 
-Expected<int, ProcessError> wait_for(pid_t pid) {
+// Without WUNTRACED or WCONTINUED, waitpid reports only an exit or a
+// signal's end, so these two cases are all there are.
+Expected<ChildEnd, ProcessError> wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       return Unexpected{ProcessError{ProcessError::Stage::Wait, "waitpid", OsError::last()}};
     }
   }
-  return status;
+  if (WIFSIGNALED(status)) {
+    return ChildEnd{ChildEnd::How::Signalled, static_cast<std::uint32_t>(WTERMSIG(status))};
+  }
+  return ChildEnd{ChildEnd::How::Exited, static_cast<std::uint32_t>(WEXITSTATUS(status))};
 }
 
 }  // namespace
 
-Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, OutputSink& sink,
-                                         const std::vector<std::string_view>& unset) {
+Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const std::vector<std::string>& argv,
+                                              OutputSink& sink, const std::vector<std::string_view>& unset) {
   auto out = open_pipe();
   if (!out) {
     return Unexpected{out.error()};
@@ -227,9 +251,10 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   std::vector<char*> environment = environment_without(unset);
 
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environment.data());
+  const int spawned =
+      ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), args.data(), environment.data());
   if (spawned != 0) {
-    return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawnp", OsError{spawned}}};
+    return Unexpected{ProcessError{ProcessError::Stage::Start, "posix_spawn", OsError{spawned}}};
   }
   // Our copies of the write ends must go, or the pipes never reach end-of-file.
   out->write_end.reset();
@@ -240,11 +265,11 @@ Expected<int, ProcessError> run_captured(const std::vector<std::string>& argv, O
   // EPIPE instead of blocking, and the wait below cannot hang on a full pipe.
   out->read_end.reset();
   err->read_end.reset();
-  Expected<int, ProcessError> status = wait_for(pid);
+  Expected<ChildEnd, ProcessError> end = wait_for(pid);
   if (collect_failure) {
     return Unexpected{*std::move(collect_failure)};
   }
-  return status;
+  return end;
 }
 
 }  // namespace onramp
