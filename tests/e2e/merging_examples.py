@@ -11,7 +11,9 @@ each layout:
   ``after`` file selects ALL and ignores exactly what the fragment ignores: the
   fragment of the run at the root, or, for a folder the root's settings exclude
   (ruff run from the root checks no file in it), of a run in that folder; and
-  the rule names only where that file turns preview on;
+  the rule names only where that file turns preview on; where preview is on,
+  ``"RUF201"`` may follow, as the README advises, if ruff reports RUF201
+  without it;
 * everything else in each ``after`` file is as it was ``before`` (the settings
   in force, which shaped the fragment, stay), but for ``extend-select``, which
   keeps only its preview rules: ``ALL`` selects the others, and a code kept
@@ -63,6 +65,10 @@ FRAGMENT_IGNORE = re.compile(r"^lint\.ignore = (\[\n.*?^\]\n)", re.MULTILINE | r
 SETTINGS_IGNORE = re.compile(r"^((?:lint\.)?ignore = )\[\n.*?^\]\n", re.MULTILINE | re.DOTALL)
 EXTEND_SELECT = re.compile(r"^(?:lint\.)?extend-select = \[.*\]\n", re.MULTILINE)
 ROOT = Path(".")
+# What the README advises adding where preview is on: from ruff 0.15.22 the preview rule RUF201
+# reports the fragment's own codes (COM812, D203, D212), as it wants rule names.
+PREVIEW_ADDITION = "RUF201"
+PREVIEW_ADDITION_LINE = re.compile(rf'^  "{PREVIEW_ADDITION}",.*\n', re.MULTILINE)
 
 
 def lint_table(config: dict, file_name: str) -> dict:
@@ -175,6 +181,7 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
     fragments = {where: fragment(onramp, before_project / where, env) for where in sorted(set(source.values()))}
     ignores, root_block = fragments[ROOT]
     expected = {}
+    added = []
     for file in files:
         before = tomllib.loads((layout / "before" / file).read_text(encoding="utf-8"))
         after = tomllib.loads((layout / "after" / file).read_text(encoding="utf-8"))
@@ -182,7 +189,9 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
         expected[file] = [entry for entry in fragments[source[file]][0]
                           if preview_on(before, file.name) or not is_rule_name(entry)]
         after_lint = lint_table(after, file.name)
-        if after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != expected[file]:
+        if preview_on(before, file.name) and after_lint.get("ignore") == [*expected[file], PREVIEW_ADDITION]:
+            added.append(file)
+        elif after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != expected[file]:
             raise Failure(f"after/{file} selects {after_lint.get('select')} and ignores {after_lint.get('ignore')}; "
                           f"it should ignore {expected[file]}")
         kept = without_selection(before, file.name, lambda code: preview_rule(code, env))
@@ -204,6 +213,7 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
                            *((layout / "before", file) for file in files[1:]))
         if all(enabled_rules(top_only, where, env) == enabled_rules(after_project, where, env) for where in fragments):
             raise Failure(f"merging into {files[0]} alone would do: the nested settings files show nothing")
+    check_preview_addition_needed(layout, files, added, workdir, env, fragments)
     check_same_everywhere_fails(layout, files, root_block, workdir, env, fragments)
     check_extend_select_kept_fails(layout, files, workdir, env, fragments)
 
@@ -216,6 +226,22 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
             if folder == "after" and text not in readme and path not in readme:
                 raise Failure(f"README.md neither shows nor names {path}")
     return f"{layout.name:24} {len(ignores) - len(catalogue.fixed_codes)} families and names ignored; ruff check: clean"
+
+
+def check_preview_addition_needed(layout: Path, files: list[Path], added: list[Path], workdir: Path,
+                                  env: dict[str, str], fragments: dict[Path, tuple[list[str], str]]) -> None:
+    """Each after file that adds the README's RUF201 line needs it: without it ruff reports RUF201 there."""
+    for file in added:
+        without = project(workdir, f"{layout.name}-without-{PREVIEW_ADDITION}-{len(file.parts)}", layout,
+                          *((layout / "after", other) for other in files))
+        text = (without / file).read_text(encoding="utf-8")
+        (without / file).write_text(PREVIEW_ADDITION_LINE.sub("", text, count=1), encoding="utf-8")
+        reported = {(Path(record["filename"]).relative_to(without), record["code"])
+                    for where in fragments
+                    for record in json.loads(run(["ruff", "check", "--output-format", "json",
+                                                  *([] if where == ROOT else [str(where)])], without, env).stdout)}
+        if (file, PREVIEW_ADDITION) not in reported:
+            raise Failure(f"after/{file} adds {PREVIEW_ADDITION}, which ruff does not report there without it")
 
 
 def check_same_everywhere_fails(layout: Path, files: list[Path], root_block: str, workdir: Path,
