@@ -142,7 +142,7 @@ for target in $targets; do
   built=$(find "$work/wheel/$target" -name '*.whl')
 
   if tag=$(platform_tag "$target"); then
-    how="as ruff's wheels for that system"
+    how="the tag of its system and processor"
   else
     "$tools/auditwheel" show --json "$built" > "$work/$target.json" 2> "$work/$target.auditwheel.log" ||
       { say "auditwheel show failed on $(basename "$built"):"; cat "$work/$target.auditwheel.log" >&2; exit 1; }

@@ -357,6 +357,14 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
            "ruff exited with status 0\n"
            "No rule code is nearly that long, so something other than ruff wrote into ruff's output:\n" +
            wrapper},
+      {"more rules without a code than any ruff has",
+       R"(printf '['; i=0; while [ $i -le 1024 ]; do printf '{"code":null,"name":"rule-%d"},' $i; i=$((i+1)); done)"
+       R"(; echo '["E501"]]')",
+       "Could not parse ruff code: 'rule-1024': ParseRuffCodeError\n"
+       "It is the name of a rule without a code, and ruff's output names 1024 others before it.\n"
+       "ruff exited with status 0\n"
+       "No ruff has that many rules without a code, so something other than ruff wrote into ruff's output:\n" +
+           wrapper},
       {"text after the closing bracket", "echo '[]'; echo 'hello from a wrapper'",
        "Could not read json from ruff.: trailing characters after the closing bracket: 'h' at line 2 column 1\n"
        "ruff exited with status 0\n" +
@@ -483,6 +491,13 @@ TEST(Binary, RuffCannotBeStarted) {
        denied + "@BIN/ruff is not executable: make it so (chmod +x @BIN/ruff), or reinstall ruff.\n"},
       {"a directory", [](const fs::path&, const fs::path& bin) { fs::create_directory(bin / "ruff"); },
        denied + "@BIN/ruff is a directory, not a program.\n"},
+      {"a script whose interpreter is there but no program: the system refuses it",
+       [](const fs::path&, const fs::path& bin) {
+         write_stand_in(bin / "python", "print('not a program')", StandIn::NotExecutable);
+         write_stand_in(bin, "#!" + (bin / "python/ruff").string() + "\nimport ruff", StandIn::NoShebang);
+       },
+       denied + "@BIN/ruff is the `ruff` on PATH (`command -v ruff` names it), and the system would not start it.\n"
+                "Run `ruff --version` here to see whether it starts at all; if it does not, reinstall ruff.\n"},
       {"a link that leads back to itself",
        [](const fs::path&, const fs::path& bin) { fs::create_symlink("ruff", bin / "ruff"); },
        "failed to execute process: Too many levels of symbolic links (os error 40, FilesystemLoop)\n"

@@ -1,7 +1,5 @@
 #include "ruff_reader/ruff_reader.hpp"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -75,7 +73,7 @@ ReadFailure process_failure(const PathSearch& search, const ProcessError& error)
 // would read it as the project's settings, and the fragment would land in it.
 std::optional<ReadFailure> output_is_settings_file() {
   for (const std::string_view name : kRuffSettingsFiles) {
-    if (const std::optional<SameFile> same = same_file(STDOUT_FILENO, std::string(name))) {
+    if (const std::optional<SameFile> same = same_file(kStandardOutput, std::string(name))) {
       return ReadFailure{"standard output is ruff's settings file", std::string(name),
                          settings_file_output_hints(name, same->appends)};
     }
@@ -118,6 +116,10 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   }
   const Expected<ChildEnd, ProcessError> ran = run_captured(ruff->path, kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
+    if (ran.error().stage == ProcessError::Stage::Stopped) {
+      // ruff has got the signal and ended; this run ends by it too, without a word.
+      end_by_stop_request(ran.error().signal);
+    }
     return Unexpected{process_failure(search, ran.error())};
   }
   if (std::optional<StartFailure> not_started = start_failure_reported_as_exit(search, ran.value(), sink.wrote())) {

@@ -1,7 +1,8 @@
 // Whether an open descriptor is the file a name leads to: what lets a
 // program notice that its own standard output is a file it also reads. Only
 // looks; opens, changes and creates nothing. Each system has its own half
-// (same_file_posix.cpp compares device and inode numbers).
+// (same_file_posix.cpp compares device and inode numbers,
+// same_file_windows.cpp volume serial numbers and file indexes).
 #pragma once
 
 #include <optional>
@@ -14,9 +15,10 @@ struct SameFile {
   bool appends = false;  // the descriptor writes at the file's end (a shell's >>)
 };
 
-// Whether `fd` is open on the file that `path` leads to (links followed);
-// nothing when it is another file, or when either cannot be examined (no
-// such name, a closed descriptor).
+// Whether the standard stream `fd` (kStandardOutput of output.hpp, say) is
+// open on the file that `path` leads to (links followed); nothing when it is
+// another file, or when either cannot be examined (no such name, a closed
+// stream).
 [[nodiscard]] std::optional<SameFile> same_file(int fd, const std::string& path);
 
 }  // namespace onramp

@@ -50,8 +50,7 @@ std::optional<std::string> first_bytes(const std::string& file) {
 
 // The interpreter a "#!" line names: its first word, empty when it names none.
 std::string interpreter_of(std::string_view start) {
-  const std::string_view line =
-      start.substr(2, start.find('\n') == std::string_view::npos ? std::string_view::npos : start.find('\n') - 2);
+  const std::string_view line = start.substr(0, start.find('\n')).substr(2);
   const std::size_t from = line.find_first_not_of(" \t");
   if (from == std::string_view::npos) {
     return {};
