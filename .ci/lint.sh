@@ -9,8 +9,10 @@ set -eu
 cd "$(dirname "$0")/.."
 build=$1
 
+# The C of tests/windows/ is left out: its stand-in DLL includes windows.h first, as the
+# Windows headers need, and clang-format would sort it after bcrypt.h.
 # shellcheck disable=SC2046 # file lists are meant to split into words
-clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' -o -name '*.c' | sort)
+clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' -o -name '*.c' ! -path 'tests/windows/*' | sort)
 echo "clang-format: clean"
 # One file per clang-tidy process, as many at once as there are cores. The
 # Windows halves (*_windows.cpp, windows_text.cpp, tests/windows/) are not in
