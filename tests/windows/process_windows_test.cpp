@@ -307,13 +307,79 @@ TEST(OnrampWindows, AClosedStandardOutputIsAFailedWrite) {
   EXPECT_EQ(collected.err, "failed printing to stdout: Invalid handle. (os error 6, Uncategorized)\n");
 }
 
-TEST(OnrampWindows, ACrashOfRuffEndsTheRunWithItsCode) {
+TEST(OnrampWindows, ACrashOfRuffEndsTheRunWithItsExceptionCode) {
   const OnrampRun run = run_onramp(L"crash");
   EXPECT_EQ(run.code, 101U);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.substr(0, run.err.find('\n', run.err.find('\n') + 1) + 1),
+  EXPECT_EQ(run.err,
             "Could not read json from ruff.: empty output, expected an array of diagnostics at line 1 column 1\n"
-            "ruff exited with status 3221225477\n");
+            "ruff crashed with exception 0xC0000005 (access violation)\n"
+            "ruff did not finish: it ended with an exception code, so it crashed, could not be loaded or\n"
+            "was stopped. Run ruff-onramp again; if ruff crashes again, upgrade ruff or report the crash at\n"
+            "https://github.com/astral-sh/ruff/issues\n"
+            "To see what ruff does, run it here by hand:\n"
+            "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --no-fix --no-fix-only "
+            "--output-format json\n");
+}
+
+// A start that fails, one case for each first line, from the facts the
+// Windows search and CreateProcessW give to the words of Windows.
+TEST(OnrampWindows, SaysWhyRuffCouldNotBeStarted) {
+  const TempDir dir;
+  const fs::path empty = dir.path() / "empty";
+  const fs::path batch = dir.path() / "batch";
+  const fs::path text = dir.path() / "text";
+  const fs::path project = dir.path() / "project";
+  const fs::path venv = dir.path() / "venv-project";
+  for (const fs::path& folder : {empty, batch, text, project, venv / ".venv" / "Scripts"}) {
+    fs::create_directories(folder);
+  }
+  std::ofstream(batch / "ruff.cmd") << "@echo [] \r\n";
+  // Text, not a "#!" line: wine would start that as a Unix script.
+  std::ofstream(text / "ruff.exe") << "ruff 0.17.7\r\n";
+  fs::copy_file(kStandIn, venv / ".venv" / "Scripts" / "ruff.exe");
+  struct Case {
+    std::string_view desc;
+    fs::path folder;  // the working folder
+    std::wstring path;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no ruff on PATH", project, empty.wstring(),
+       "failed to execute process: File not found. (os error 2, NotFound)\n"
+       "ruff-onramp runs `ruff` from PATH (ruff.exe, or ruff with another of PATHEXT's extensions);\n"
+       "is ruff installed? https://docs.astral.sh/ruff/installation/\n"},
+      {"ruff only in the project's environment", venv, empty.wstring(),
+       "failed to execute process: File not found. (os error 2, NotFound)\n"
+       "ruff is not on PATH, but this project has one in .venv\\Scripts\\ruff.exe.\n"
+       "Activate that environment (.venv\\Scripts\\activate, in PowerShell .venv\\Scripts\\Activate.ps1)\n"
+       "and run ruff-onramp again.\n"},
+      {"a batch file first on PATH", project, batch.wstring() + L";" + kStandIn.parent_path().wstring(),
+       "failed to execute process: Bad EXE format for %1. (os error 193, Uncategorized)\n" +
+           (batch / "ruff.CMD").string() +  // the name as PATHEXT spells it
+           " is a batch file, which Windows runs through cmd.exe, and cmd.exe reads ruff's\n"
+           "arguments by quoting rules of its own: ruff-onramp runs only a program (ruff.exe). Put the\n"
+           "folder of ruff.exe before this file's on PATH, or remove the batch file.\n"},
+      {"a ruff.exe that is no program", project, text.wstring(),
+       "failed to execute process: Bad EXE format for %1. (os error 193, Uncategorized)\n" +
+           (text / "ruff.EXE").string() +
+           " is not a program: it does not start with the header of a Windows program (MZ).\n"
+           "Reinstall ruff.\n"},
+  };
+  const fs::path here = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    fs::current_path(c.folder);
+    const Variable path(L"PATH", c.path);
+    const Variable pathext(L"PATHEXT", L".COM;.EXE;.BAT;.CMD");
+    Collected collected;
+    const Expected<ChildEnd, ProcessError> end = run(kOnramp.string(), L"exit=0", collected, {"ruff-onramp"});
+    fs::current_path(here);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end.value().code, 101U);
+    EXPECT_EQ(collected.out, "");
+    EXPECT_EQ(collected.err, c.err);
+  }
 }
 
 // A Ctrl-C at the console while ruff runs. Wine sends console events only
