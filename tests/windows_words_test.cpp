@@ -135,5 +135,16 @@ TEST(WindowsWords, ACrashedRuffIsTheNewsWhateverItsOutput) {
             "https://github.com/astral-sh/ruff/issues\n");
 }
 
+TEST(WindowsWords, TheCommandByHandLeavesTheVariableOutInEitherShell) {
+  RuffRun run{ChildEnd{ChildEnd::How::Exited, 0}, PrintableLines{}, R"(C:\Tools\ruff.exe)"};
+  const std::string ruff_check =
+      "ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --no-fix --no-fix-only --output-format json";
+  EXPECT_EQ(command_by_hand(run, System::Windows), ruff_check);
+  run.unset = {"RUFF_OUTPUT_FILE"};
+  // `env` is no command of Windows; cmd's `set NAME=` unsets it for that one run.
+  EXPECT_EQ(command_by_hand(run, System::Windows), "cmd /c \"set RUFF_OUTPUT_FILE=& " + ruff_check + "\"");
+  EXPECT_EQ(command_by_hand(run, System::Posix), "env -u RUFF_OUTPUT_FILE " + ruff_check);
+}
+
 }  // namespace
 }  // namespace onramp

@@ -147,14 +147,15 @@ void append_indented(std::vector<std::string>& notes, const PrintableLines& stde
 }
 
 // When something other than ruff wrote into ruff's output; `first` says how that shows.
-std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run) {
+std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run,
+                                               System system = kThisSystem) {
   std::vector<std::string> hints = {
       std::string(first), "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own."};
   if (!run.path.empty()) {
     hints.push_back("The `ruff` that ran, the first on PATH: " + printable_line(run.path));
   }
   hints.emplace_back("To see what it prints, run it here by hand:");
-  hints.push_back(std::string(kIndent) + command_by_hand(run));
+  hints.push_back(std::string(kIndent) + command_by_hand(run, system));
   return hints;
 }
 
@@ -234,15 +235,18 @@ std::vector<std::string> ruff_run_notes(const RuffRun& run, System system) {
   return notes;
 }
 
-std::string command_by_hand(const RuffRun& run) {
+std::string command_by_hand(const RuffRun& run, System system) {
   std::string line;
   for (const std::string& name : run.unset) {
-    line.append("env -u ").append(name).append(" ");
+    line.append(system == System::Windows ? "set " + name + "=& " : "env -u " + name + " ");
   }
   for (const std::string& word : kRuffCommand) {
     line.append(word).append(" ");
   }
   line.pop_back();
+  if (system == System::Windows && !run.unset.empty()) {
+    return "cmd /c \"" + line + "\"";
+  }
   return line;
 }
 
@@ -281,7 +285,7 @@ std::vector<std::string> summary_notes(const RuffFindings& findings) {
 }
 
 std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run, System system) {
-  const std::string by_hand = std::string(kIndent) + command_by_hand(run);
+  const std::string by_hand = std::string(kIndent) + command_by_hand(run, system);
   using Cause = JsonError::Cause;
   // What ruff wrote says what went wrong, whatever ended it.
   switch (error.reason.cause) {
@@ -327,7 +331,8 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
   switch (error.reason.cause) {
     case Cause::NotRuffOutput:
       return not_ruff_output_hints(
-          "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
+          "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run,
+          system);
     case Cause::EmptyOutput:
       if (!run.stderr_lines.lines.empty()) {
         return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",

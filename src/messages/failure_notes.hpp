@@ -36,8 +36,10 @@ namespace onramp {
 [[nodiscard]] std::vector<std::string> ruff_run_notes(const RuffRun& run, System system = kThisSystem);
 
 // The command ruff was run with, as a user types it to see by hand what ruff
-// does here: a variable ruff was started without is left out of that run too.
-[[nodiscard]] std::string command_by_hand(const RuffRun& run);
+// does here: a variable ruff was started without is left out of that run too
+// (`env -u NAME`; on Windows `cmd /c "set NAME=& ..."`, which works the same
+// typed into the command prompt or PowerShell).
+[[nodiscard]] std::string command_by_hand(const RuffRun& run, System system = kThisSystem);
 
 // The lines after a successful run's summary when ruff wrote to its standard
 // error (its warnings); none when it wrote nothing.

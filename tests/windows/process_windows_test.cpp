@@ -34,6 +34,9 @@ fs::path from_build(std::string_view unix_path) {
 }
 
 const fs::path kStandIn = from_build(ONRAMP_STAND_IN_RUFF);
+
+// ASCII text as the wide string Windows' calls take.
+std::wstring widen_for_test(std::string_view text) { return std::wstring(text.begin(), text.end()); }
 const fs::path kOnramp = from_build(RUFF_ONRAMP_BINARY);
 
 class Collected final : public OutputSink {
@@ -515,6 +518,45 @@ TEST(OnrampWindows, RefusesToPrintIntoRuffsSettingsFile) {
       EXPECT_EQ(left, c.append ? settings : "");
     }
   }
+}
+
+// The command a hint gives to run ruff by hand, run as it is printed: in
+// cmd (PowerShell hands the quoted part to cmd the same way), with the
+// variable that ruff-onramp leaves out left out of that run as well.
+TEST(OnrampWindows, TheCommandByHandRunsAsPrinted) {
+  const TempDir dir;
+  const fs::path report = dir.path() / "report.txt";
+  const Variable output_file(L"RUFF_OUTPUT_FILE", L"C:\\somewhere\\diagnostics.json");
+  Collected onramp;
+  {
+    const Variable path(L"PATH", kStandIn.parent_path().wstring());
+    const Variable orders(L"ONRAMP_STAND_IN", L"exit=0");
+    // ruff-onramp itself is started with the variable, as from a shell that has it.
+    const Expected<ChildEnd, ProcessError> end = run_captured(kOnramp.string(), {"ruff-onramp"}, onramp);
+    ASSERT_TRUE(end.has_value());
+    ASSERT_EQ(end.value().code, 101U);
+  }
+  const std::string err = onramp.err.substr(0, onramp.err.size() - 1);
+  const std::string by_hand = err.substr(err.rfind('\n') + 1 + 4);
+  EXPECT_EQ(by_hand,
+            "cmd /c \"set RUFF_OUTPUT_FILE=& ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 "
+            "--no-fix --no-fix-only --output-format json\"");
+
+  const Variable path(L"PATH", kStandIn.parent_path().wstring() + L";C:\\windows\\system32");
+  const Variable orders(L"ONRAMP_STAND_IN", L"report=" + report.wstring());
+  std::wstring command_line = widen_for_test(by_hand);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  ASSERT_NE(::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(),
+                             &startup, &started),
+            0);
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  const std::string said = read_file(report);
+  EXPECT_NE(said.find("arg: --output-format\narg: json\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("RUFF_OUTPUT_FILE: (unset)\n"), std::string::npos) << said;
 }
 
 }  // namespace
