@@ -334,13 +334,19 @@ TEST(OnrampWindows, SaysWhyRuffCouldNotBeStarted) {
   const fs::path text = dir.path() / "text";
   const fs::path project = dir.path() / "project";
   const fs::path venv = dir.path() / "venv-project";
-  for (const fs::path& folder : {empty, batch, text, project, venv / ".venv" / "Scripts"}) {
+  const fs::path busy = dir.path() / "busy";
+  for (const fs::path& folder : {empty, batch, text, project, busy, venv / ".venv" / "Scripts"}) {
     fs::create_directories(folder);
   }
   std::ofstream(batch / "ruff.cmd") << "@echo [] \r\n";
   // Text, not a "#!" line: wine would start that as a Unix script.
   std::ofstream(text / "ruff.exe") << "ruff 0.17.7\r\n";
   fs::copy_file(kStandIn, venv / ".venv" / "Scripts" / "ruff.exe");
+  // As an installer that is writing it holds it: open for writing, shared with no one.
+  fs::copy_file(kStandIn, busy / "ruff.exe");
+  const HANDLE writing = ::CreateFileW((busy / "ruff.exe").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
   struct Case {
     std::string_view desc;
     fs::path folder;  // the working folder
@@ -368,6 +374,12 @@ TEST(OnrampWindows, SaysWhyRuffCouldNotBeStarted) {
            (text / "ruff.EXE").string() +
            " is not a program: it does not start with the header of a Windows program (MZ).\n"
            "Reinstall ruff.\n"},
+      {"a ruff.exe being written", project, busy.wstring(),
+       "failed to execute process: Sharing violation. (os error 32, Uncategorized)\n" +
+           (busy / "ruff.EXE").string() +
+           " is open in another program at this moment (is an install or upgrade of ruff still\n"
+           "running?), and Windows runs no file while it is written. Wait until that has finished, then run\n"
+           "ruff-onramp again.\n"},
   };
   const fs::path here = fs::current_path();
   for (const Case& c : cases) {
@@ -383,6 +395,7 @@ TEST(OnrampWindows, SaysWhyRuffCouldNotBeStarted) {
     EXPECT_EQ(collected.out, "");
     EXPECT_EQ(collected.err, c.err);
   }
+  ::CloseHandle(writing);
 }
 
 // A Ctrl-C at the console while ruff runs. Wine sends console events only
