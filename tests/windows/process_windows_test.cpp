@@ -375,8 +375,7 @@ TEST(OnrampWindows, SaysWhyRuffCouldNotBeStarted) {
            " is not a program: it does not start with the header of a Windows program (MZ).\n"
            "Reinstall ruff.\n"},
       {"a ruff.exe being written", project, busy.wstring(),
-       "failed to execute process: Sharing violation. (os error 32, Uncategorized)\n" +
-           (busy / "ruff.EXE").string() +
+       "failed to execute process: Sharing violation. (os error 32, Uncategorized)\n" + (busy / "ruff.EXE").string() +
            " is open in another program at this moment (is an install or upgrade of ruff still\n"
            "running?), and Windows runs no file while it is written. Wait until that has finished, then run\n"
            "ruff-onramp again.\n"},
