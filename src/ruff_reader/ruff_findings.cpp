@@ -84,7 +84,7 @@ void CodeTally::add(const RuffSparseJson& record) {
       findings_.failing_linters.insert(meaning.linter);
       return;
     case Meaning::Kind::SyntaxError: ++findings_.syntax_error_count; return;
-    case Meaning::Kind::RuleName: count_rule_name(record.code, record.code.size()); return;
+    case Meaning::Kind::RuleName: count_rule_name(record.code); return;
     case Meaning::Kind::NoRule: count_unknown(record.code, record.code.size(), UnknownCode::Why::NoRule); return;
   }
 }
@@ -94,14 +94,14 @@ void CodeTally::add_rule_name(std::string_view name) {
     ++findings_.syntax_error_count;
     return;
   }
-  count_rule_name(name, name.size());
+  count_rule_name(name);
 }
 
-void CodeTally::count_rule_name(std::string_view name, std::size_t bytes) {
+void CodeTally::count_rule_name(std::string_view name) {
   boost::unordered_flat_set<std::string>& names = memory_->rule_names;
   std::string rule(name);
   if (names.size() == kMostRulesWithoutCode && !names.contains(rule)) [[unlikely]] {
-    count_unknown(name, bytes, UnknownCode::Why::OneRuleTooMany);
+    count_unknown(name, name.size(), UnknownCode::Why::OneRuleTooMany);
     return;
   }
   ++findings_.problem_count;

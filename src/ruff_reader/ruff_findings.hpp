@@ -148,7 +148,7 @@ class CodeTally final : public RecordSink {
   struct Memory;  // the codes' meanings and the rules' names (in ruff_findings.cpp)
 
   // Counts one problem of the rule `name`, which has no code.
-  void count_rule_name(std::string_view name, std::size_t bytes);
+  void count_rule_name(std::string_view name);
   // Counts one problem whose code no rule has; the first is kept.
   void count_unknown(std::string_view code, std::size_t bytes, UnknownCode::Why why);
 
