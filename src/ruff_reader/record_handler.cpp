@@ -104,7 +104,9 @@ bool RecordHandler::end_null_code_record(json::error_code& ec) {
   if (record_.names_seen > 1) {
     return reject(ec, {"duplicate field `name` in a diagnostic whose code is null"});
   }
-  if (record_.name_bytes > kMostCodeBytes || !is_rule_name(record_.name)) {
+  // The name is kept to one byte more than a rule name may have (take_kept),
+  // so a longer one fails is_rule_name by its length alone.
+  if (!is_rule_name(record_.name)) {
     return reject(
         ec, {"the name of a diagnostic whose code is null is not a rule name", JsonError::Cause::NullCodeOtherName,
              record_.name.substr(0, kMostCodeBytes), record_.name_bytes});
