@@ -87,10 +87,6 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   if (std::optional<OutputIsSettings> settings = output_is_settings_file()) {
     return Unexpected<ReadFailure>{*std::move(settings)};
   }
-  CodeTally tally;
-  RuffJsonIntake intake(tally);
-  StreamTail stderr_tail;
-  IntakeSink sink(intake, stderr_tail);
   // The `ruff` a shell would run here, searched once: the start and, when
   // it fails, the explanation both read this one search.
   const PathSearch search = search_path(kRuffCommand[0]);
@@ -98,6 +94,10 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   if (ruff == nullptr) {
     return Unexpected<ReadFailure>{failure_without_start(search)};
   }
+  CodeTally tally;
+  RuffJsonIntake intake(tally);
+  StreamTail stderr_tail;
+  IntakeSink sink(intake, stderr_tail);
   const Expected<ChildEnd, ProcessError> ran = run_captured(ruff->path, kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
     if (ran.error().stage == ProcessError::Stage::Stopped) {
