@@ -135,15 +135,20 @@ std::string hexadecimal(std::uint32_t code) {
 // `text`, as the hints quote names and codes.
 std::string in_backquotes(std::string_view text) { return std::string("`").append(text).append("`"); }
 
+// `lines`, indented as ruff's own words are quoted; an empty line stays empty.
+void append_indented(std::vector<std::string>& notes, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    notes.push_back(line.empty() ? line : std::string(kIndent) + line);
+  }
+}
+
 // The lines of ruff's standard error, indented, after a marker when earlier
 // ones were left out.
-void append_indented(std::vector<std::string>& notes, const PrintableLines& stderr_lines) {
+void append_stderr(std::vector<std::string>& notes, const PrintableLines& stderr_lines) {
   if (stderr_lines.left_out) {
     notes.push_back(std::string(kIndent) + "[... earlier lines left out ...]");
   }
-  for (const std::string& line : stderr_lines.lines) {
-    notes.push_back(line.empty() ? line : std::string(kIndent) + line);
-  }
+  append_indented(notes, stderr_lines.lines);
 }
 
 // When something other than ruff wrote into ruff's output; `first` says how that shows.
@@ -185,9 +190,7 @@ std::vector<std::string> panic_hints(const RuffPanic& panic) {
       lines.emplace_back("[... lines left out ...]");
       lines.insert(lines.end(), last.lines.begin(), last.lines.end());
     }
-    for (const std::string& line : lines) {
-      hints.push_back(line.empty() ? line : std::string(kIndent) + line);
-    }
+    append_indented(hints, lines);
   }
   hints.emplace_back("Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such");
   hints.emplace_back("crashes at https://github.com/astral-sh/ruff/issues");
@@ -231,7 +234,7 @@ std::vector<std::string> ruff_run_notes(const RuffRun& run, System system) {
   std::vector<std::string> notes = {
       describe_end(run.end, system) +
       (stderr_lines.left_out ? "; the end of what it wrote to standard error:" : "; it wrote to standard error:")};
-  append_indented(notes, stderr_lines);
+  append_stderr(notes, stderr_lines);
   return notes;
 }
 
@@ -257,7 +260,7 @@ std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines) 
   std::vector<std::string> notes = {stderr_lines.left_out
                                         ? "The findings above stand; the end of what ruff also wrote to standard error:"
                                         : "The findings above stand; ruff also wrote to standard error:"};
-  append_indented(notes, stderr_lines);
+  append_stderr(notes, stderr_lines);
   return notes;
 }
 
