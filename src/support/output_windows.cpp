@@ -38,11 +38,11 @@ std::optional<OsError> write_console(HANDLE console, std::string_view bytes) {
 // fails with ERROR_NO_DATA; Windows has no signal for it.
 std::optional<OsError> write_all(int fd, std::string_view bytes) {
   const HANDLE handle = ::GetStdHandle(fd == kStandardOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (DWORD mode = 0; handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0) {
-    return write_console(handle, bytes);
-  }
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return OsError{ERROR_INVALID_HANDLE};
+  }
+  if (DWORD mode = 0; ::GetConsoleMode(handle, &mode) != 0) {
+    return write_console(handle, bytes);
   }
   while (!bytes.empty()) {
     DWORD written = 0;
