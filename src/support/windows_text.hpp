@@ -1,7 +1,8 @@
 // Text between this program's UTF-8 and the UTF-16 of Windows' wide-character
-// calls, and the environment's variables as UTF-8. Windows only. Ill-formed input in either direction becomes U+FFFD
-// rather than a failure: these are names and messages to show or to pass on,
-// and a program started with a mangled argument fails visibly on its own.
+// calls, and the environment's variables as UTF-8. Windows only. Ill-formed
+// input in either direction becomes U+FFFD rather than a failure: these are
+// names and messages to show or to pass on, and a program started with a
+// mangled argument fails visibly on its own.
 #pragma once
 
 #include <optional>
