@@ -20,10 +20,12 @@ using onramp::testing::family_line;
 using onramp::testing::fragment;
 using onramp::testing::kCommandByHand;
 using onramp::testing::kEmptyOutput;
+using onramp::testing::kPanicAdvice;
 using onramp::testing::kRunByHand;
 using onramp::testing::kSettingsHint;
 using onramp::testing::kSignalHint;
 using onramp::testing::kSummaryClosing;
+using onramp::testing::no_family_hint;
 using onramp::testing::RunResult;
 using onramp::testing::TempDir;
 
@@ -209,12 +211,6 @@ TEST(Binary, RuffsMessagesFollowTheSummary) {
 // choose. The words for every cause are in messages_test.cpp.
 TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   const std::string empty_output(kEmptyOutput);
-  const auto no_family = [](std::string_view code) {
-    return "This build of ruff-onramp, 0.1.0, knows ruff's 63 rule families, and `" + std::string(code) +
-           "` belongs to none\n"
-           "of them: ruff is probably newer than ruff-onramp (`ruff --version` tells which ruff this is).\n"
-           "Upgrade ruff-onramp, or use a ruff release from before that family was added.\n";
-  };
   const std::string signal_by_hand =
       std::string(kSignalHint) + "To see what ruff does, run it here by hand:\n" + std::string(kCommandByHand);
   // "@DIR" stands for the folder that holds the stand-in ruff.
@@ -225,9 +221,6 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
       std::string(kCommandByHand);
   const std::string not_ruff_output =
       "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:\n" + wrapper;
-  const std::string panic_advice =
-      "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
-      "crashes at https://github.com/astral-sh/ruff/issues\n";
   std::string last_twenty =
       "ruff exited with status 2; the end of what it wrote to standard error:\n"
       "    [... earlier lines left out ...]\n";
@@ -267,13 +260,13 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "ruff exited with status 0; it wrote to standard error:\n"
        "    error: bad \xEF\xBF\xBD byte\n"
        "    \\x07bell \\u009b and\ttab\n" +
-           no_family("X100")},
+           no_family_hint("X100")},
       {"malformed after an unknown code", R"(printf '[{"code": "X100"},\n {"code": 7}]')",
        "Could not read json from ruff.: invalid type: a number, expected a string for field `code` at line 2 "
        "column 11\n"
        "ruff exited with status 0\n"},
       {"a code of no family", R"(echo '[{"code":"B006"},{"code":"X100"}]'; exit 1)",
-       "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + no_family("X100")},
+       "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + no_family_hint("X100")},
       {"ruff crashed on a file",
        R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","filename":"/home/dev/app.py","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
@@ -283,7 +276,7 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "ruff's message:\n"
        "    Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\n"
        "    run with RUST_BACKTRACE=1\n" +
-           panic_advice},
+           kPanicAdvice},
       {"text after the closing bracket", "echo '[]'; echo 'hello from a wrapper'",
        "Could not read json from ruff.: trailing characters after the closing bracket: 'h' at line 2 column 1\n"
        "ruff exited with status 0\n" +

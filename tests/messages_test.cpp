@@ -12,9 +12,14 @@
 
 #include "messages/failure_message.hpp"
 #include "ruff_reader/ruff_reader.hpp"
+#include "support.hpp"
 
 namespace onramp {
 namespace {
+
+using onramp::testing::kCommandByHand;
+using onramp::testing::kPanicAdvice;
+using onramp::testing::no_family_hint;
 
 // The message as standard error shows it.
 std::string shown(const FailureMessage& message) {
@@ -53,25 +58,12 @@ JsonError json_error(std::string message, JsonError::Cause cause = JsonError::Ca
   return JsonError{{std::move(message), cause}, 1, 1};
 }
 
-constexpr std::string_view kByHand =
-    "    ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 --no-fix --no-fix-only --output-format "
-    "json\n";
-
 TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
   const std::string wrapper =
       "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own.\n"
       "The `ruff` that ran, the first on PATH: /home/dev/.local/bin/ruff\n"
       "To see what it prints, run it here by hand:\n" +
-      std::string(kByHand);
-  const auto no_family = [](std::string_view code) {
-    return "This build of ruff-onramp, 0.1.0, knows ruff's 63 rule families, and `" + std::string(code) +
-           "` belongs to none\n"
-           "of them: ruff is probably newer than ruff-onramp (`ruff --version` tells which ruff this is).\n"
-           "Upgrade ruff-onramp, or use a ruff release from before that family was added.\n";
-  };
-  const std::string panic_advice =
-      "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
-      "crashes at https://github.com/astral-sh/ruff/issues\n";
+      std::string(kCommandByHand);
   const auto frames = [](int first, int last) {
     std::string lines;
     for (int i = first; i <= last; ++i) {
@@ -139,7 +131,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "ruff exited with status 0\n"
        "ruff printed nothing at all. To see what it does, run it here by hand:\n"
        "    env -u RUFF_OUTPUT_FILE " +
-           std::string(kByHand.substr(4))},
+           std::string(kCommandByHand.substr(4))},
       {"a null code without a name, as older ruff writes for syntax errors",
        NotRuffJson{json_error("invalid type: null, expected a string for field `code`", JsonError::Cause::NullCode),
                    run_of(0)},
@@ -160,7 +152,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "ruff wrote a diagnostic whose code is null and whose name, `Bad\\x07Name`, is not the name\n"
        "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
        "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
-           std::string(kByHand)},
+           std::string(kCommandByHand)},
       {"a null code whose name is longer than any rule's",
        NotRuffJson{JsonError{{"the name of a diagnostic whose code is null is not a rule name",
                               JsonError::Cause::NullCodeOtherName, std::string(128, 'a'), 300},
@@ -175,7 +167,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
            "...` (300 bytes), is not the name\n"
            "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
            "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
-           std::string(kByHand)},
+           std::string(kCommandByHand)},
       {"a banner before the array",
        NotRuffJson{json_error("syntax error, unexpected 'r'", JsonError::Cause::NotRuffOutput), run_of(0)},
        "Could not read json from ruff.: syntax error, unexpected 'r' at line 1 column 1\n"
@@ -196,10 +188,10 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "`TRIO100` is how ruff before 0.5.0 wrote flake8-trio codes (ASYNC since):\n"
        "this ruff is older than ruff-onramp reads. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells yours).\n"},
       {"an old prefix without a number is no old code", unreadable({"TCHX", 4}, no_panic, run_of(1)),
-       "Could not parse ruff code: 'TCHX': ParseRuffCodeError\nruff exited with status 1\n" + no_family("TCHX")},
+       "Could not parse ruff code: 'TCHX': ParseRuffCodeError\nruff exited with status 1\n" + no_family_hint("TCHX")},
       {"a control character in a code is not printed raw", unreadable({"X100\a", 5}, no_panic, run_of(0)),
        "Could not parse ruff code: 'X100\\x07': ParseRuffCodeError\nruff exited with status 0\n" +
-           no_family("X100\\x07")},
+           no_family_hint("X100\\x07")},
       {"ruff crashed on a file",
        unreadable({"panic", 5},
                   panic_of("/home/dev/app.py",
@@ -213,7 +205,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "ruff's message:\n"
        "    Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\n"
        "    run with RUST_BACKTRACE=1\n" +
-           panic_advice},
+           kPanicAdvice},
       {"a crash with a long message, its file named with a control character",
        unreadable({"panic", 5}, panic_of("a\x1b]0;x\a.py", thirty_frames), run_of(0)),
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
@@ -222,7 +214,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "that is a bug in ruff, not a problem in your code.\n"
        "ruff's message:\n"
        "    what ruff was doing\n" +
-           frames(1, 9) + "    [... lines left out ...]\n" + frames(21, 30) + panic_advice},
+           frames(1, 9) + "    [... lines left out ...]\n" + frames(21, 30) + kPanicAdvice},
       {"a crash whose message is longer than is kept, in a file not named",
        unreadable({"panic", 5}, panic_of("", long_middle), run_of(0)),
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
@@ -232,7 +224,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
        "ruff's message:\n"
        "    what ruff was doing\n"
        "    " +
-           std::string(400, 'x') + "\n    [... lines left out ...]\n    where it stopped\n" + panic_advice},
+           std::string(400, 'x') + "\n    [... lines left out ...]\n    where it stopped\n" + kPanicAdvice},
       {"a code far longer than any rule code",
        unreadable({std::string(128, 'A'), 300000, UnknownCode::Why::TooLong}, no_panic, run_of(0)),
        "Could not parse ruff code: '" + std::string(128, 'A') +
@@ -250,7 +242,7 @@ TEST(FailureMessage, SaysWhatWentWrongAndWhatToDo) {
            wrapper},
       {"ill-formed UTF-8 made good in a code", unreadable({"B\xEF\xBF\xBD", 4}, no_panic, run_of(0)),
        "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n" +
-           no_family("B\xEF\xBF\xBD")},
+           no_family_hint("B\xEF\xBF\xBD")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);

@@ -26,7 +26,7 @@ bool in_ci();
 
 // The texts of the built program that more than one test file expects, kept
 // once: the fixed start of every fragment and the last line of every summary;
-// a family's line; and the lines of failures before ruff printed anything.
+// a family's line; and the lines of failures and their hints.
 // The header is a deliberate literal copy of what the program derives from
 // its table of fixed ignores (src/catalogue/fixed_ignores.hpp): these tests check the
 // output as a user sees it, not against the table that made it.
@@ -65,6 +65,17 @@ inline constexpr std::string_view kSignalHint =
     "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the\n"
     "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or\n"
     "report the crash at https://github.com/astral-sh/ruff/issues\n";
+// The hint for a code of no family this build knows, `code` as the first line shows it.
+inline std::string no_family_hint(std::string_view code) {
+  return "This build of ruff-onramp, 0.1.0, knows ruff's 63 rule families, and `" + std::string(code) +
+         "` belongs to none\n"
+         "of them: ruff is probably newer than ruff-onramp (`ruff --version` tells which ruff this is).\n"
+         "Upgrade ruff-onramp, or use a ruff release from before that family was added.\n";
+}
+// The last lines of the hint for a crash of ruff's own.
+inline const std::string kPanicAdvice =
+    "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
+    "crashes at https://github.com/astral-sh/ruff/issues\n";
 
 // The kinds of stand-in `ruff` file (see tests/stand-in-ruff.sh, which writes them all).
 enum class StandIn {
