@@ -1,6 +1,7 @@
-// Looks a program up on PATH as a POSIX shell does, and says what each file
-// of that name on the way is, so that the start and the explanation of a
-// failed start read one and the same account. It reads file metadata, link
+// Looks a program up on PATH as a POSIX shell does (on Windows as the command
+// prompt does, with PATHEXT: path_search_windows.cpp), and says what each
+// file of that name on the way is, so that the start and the explanation of
+// a failed start read one and the same account. It reads file metadata, link
 // targets and the first bytes of files; it never runs anything.
 #pragma once
 
@@ -48,7 +49,8 @@ struct PathSearch {
 // links, loops, directories and files without execute permission are passed
 // over, as bash and dash do. The first executable file is chosen even when
 // its interpreter is missing: bash then fails on it, and `command -v` names
-// it in both shells.
+// it in both shells. On Windows the entries are ';'-separated, each tried
+// with PATHEXT's extensions and empty ones skipped (windows_search.hpp).
 [[nodiscard]] PathSearch search_path(std::string_view name, std::string_view path_list);
 
 // The candidate a shell runs: the first executable file (Runnable,
@@ -57,7 +59,7 @@ struct PathSearch {
 [[nodiscard]] std::optional<std::size_t> first_to_run(const std::vector<Candidate>& candidates);
 
 // search_path over the PATH of this process. Without PATH, the C library's
-// default (/bin:/usr/bin) is searched.
+// default (/bin:/usr/bin) is searched; on Windows, nothing.
 [[nodiscard]] PathSearch search_path(std::string_view name);
 
 }  // namespace onramp

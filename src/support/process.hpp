@@ -1,7 +1,9 @@
 // Runs one child process with its output captured. The child's standard input
-// is /dev/null; its standard output and standard error are drained together
-// from the calling thread until both reach end-of-file, and only then is the
-// child waited for. This module reports what went wrong and never ends the run.
+// is /dev/null (NUL on Windows); its standard output and standard error are
+// drained together from the calling thread until both reach end-of-file, and
+// only then is the child waited for. This module reports what went wrong and
+// never ends the run by itself (end_by_stop_request is its caller's to call).
+// Each system's half is process_posix.cpp or process_windows.cpp.
 #pragma once
 
 #include <cstdint>
