@@ -22,11 +22,11 @@
 
 #include "support.hpp"
 
-extern char** environ;  // NOLINT(readability-identifier-naming): POSIX name
-
 namespace onramp {
 namespace {
 
+using onramp::testing::c_strings;
+using onramp::testing::environment_with_path;
 using onramp::testing::path_with_tools;
 using onramp::testing::read_file;
 using onramp::testing::TempDir;
@@ -76,18 +76,12 @@ pid_t start_onramp(const TempDir& dir) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  std::string path = "PATH=" + path_with_tools(dir);
-  std::vector<char*> environment = {path.data()};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!std::string_view(*entry).starts_with("PATH=")) {
-      environment.push_back(*entry);
-    }
-  }
-  environment.push_back(nullptr);
-  std::string binary = RUFF_ONRAMP_BINARY;
-  std::vector<char*> args = {binary.data(), nullptr};
+  std::vector<std::string> variables = environment_with_path(path_with_tools(dir));
+  const std::vector<char*> environment = c_strings(variables);
+  std::vector<std::string> argv = {RUFF_ONRAMP_BINARY};
+  const std::vector<char*> args = c_strings(argv);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, args.data(), environment.data());
+  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return spawned == 0 ? pid : -1;

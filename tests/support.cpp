@@ -83,6 +83,26 @@ std::string read_file(const std::filesystem::path& file) {
   return contents.str();
 }
 
+std::vector<std::string> environment_with_path(const std::string& path) {
+  std::vector<std::string> environment = {"PATH=" + path};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("PATH=")) {
+      environment.emplace_back(*entry);
+    }
+  }
+  return environment;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& text : strings) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 RunResult run_program(const std::vector<std::string>& argv, const std::filesystem::path& cwd, const std::string& path,
                       int stdout_fd) {
   const TempDir capture;
@@ -100,26 +120,10 @@ RunResult run_program(const std::vector<std::string>& argv, const std::filesyste
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-  std::vector<std::string> env_strings = {"PATH=" + path};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).starts_with("PATH=")) {
-      continue;
-    }
-    env_strings.emplace_back(*entry);
-  }
-  std::vector<char*> env;
-  env.reserve(env_strings.size() + 1);
-  for (std::string& entry : env_strings) {
-    env.push_back(entry.data());
-  }
-  env.push_back(nullptr);
+  std::vector<std::string> env_strings = environment_with_path(path);
+  const std::vector<char*> env = c_strings(env_strings);
   std::vector<std::string> args_copy = argv;
-  std::vector<char*> args;
-  args.reserve(args_copy.size() + 1);
-  for (std::string& arg : args_copy) {
-    args.push_back(arg.data());
-  }
-  args.push_back(nullptr);
+  const std::vector<char*> args = c_strings(args_copy);
 
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());

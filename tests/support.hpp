@@ -124,6 +124,12 @@ class ScopedPath {
 // PATH for a stand-in in `dir`: its folder first, then the system's tools for the script to use.
 std::string path_with_tools(const TempDir& dir);
 
+// This process's environment with PATH set to `path`, PATH first.
+std::vector<std::string> environment_with_path(const std::string& path);
+// `strings` as the null-terminated array of pointers posix_spawn takes; they
+// point into `strings`, which must outlive them.
+std::vector<char*> c_strings(std::vector<std::string>& strings);
+
 struct RunResult {
   std::string out;
   std::string err;
