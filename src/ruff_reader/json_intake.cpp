@@ -35,15 +35,15 @@
 //    and is named where it stands. After a comma that depends on whether the
 //    innermost container is an array, which the handler keeps for this alone
 //    (RecordHandler::innermost_is_array).
-// 3. A rejected value is named by one byte of its own (rejected_value_offset). The
-//    handler rejects a value when the parser hands it over, and where the
-//    parser then stands depends on the cut: a number is handed over at the
-//    byte after it, which may be in the next chunk; a literal read in one
-//    step at its first byte, one read across a cut at its last. A rejected
-//    number or literal is named by its last byte, whatever the cut (for a
-//    number that ended with the chunk before, offset -1, which Position
-//    names), and a container by its opening bracket, where the parser always
-//    stops for it.
+// 3. A rejected value is named by one byte of its own
+//    (rejected_value_offset). The handler rejects a value when the parser
+//    hands it over, and where the parser then stands depends on the cut: a
+//    number is handed over at the byte after it, which may be in the next
+//    chunk; a literal read in one step at its first byte, one read across a
+//    cut at its last. A rejected number or literal is named by its last
+//    byte, whatever the cut (for a number that ended with the chunk before,
+//    offset -1, which Position names), and a container by its opening
+//    bracket, where the parser always stops for it.
 //
 // Because of these, feed() may also cut each chunk it is given into pieces of
 // kPiece bytes: each piece is parsed and then counted while it is still in
