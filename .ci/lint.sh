@@ -11,14 +11,18 @@ build=$1
 # shellcheck disable=SC2046 # file lists are meant to split into words
 clang-format --dry-run -Werror $(find src tests fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
 echo "clang-format: clean"
-# One file per clang-tidy process, as many at once as there are cores.
-find src tests fuzz bench -name '*.cpp' | sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
+# One file per clang-tidy process, as many at once as there are cores. The
+# Windows halves (*_windows.cpp, windows_text.cpp, tests/windows/) are not in
+# this build's compile commands and need Windows' headers: the Windows tests
+# compile them with zig, every warning an error (tests/windows/windows_test.sh).
+find src tests fuzz bench -name '*.cpp' ! -name '*_windows.cpp' ! -name 'windows_text.cpp' ! -path 'tests/windows/*' |
+  sort | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "clang-tidy: clean"
 
 sh .ci/layers.sh
 echo "layers: each folder of src/ includes only itself and the ones before it"
 
-for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh bench/*.sh; do
+for script in .ci/run .ci/*.sh scripts/*.sh tests/*.sh tests/package/*.sh tests/windows/*.sh bench/*.sh; do
   sh -n "$script"
 done
 echo "shell scripts: parse"

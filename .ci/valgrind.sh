@@ -7,10 +7,10 @@
 # descriptor open at exit but the three standard ones.
 #
 # Under valgrind, posix_spawn's clone of the parent's memory becomes a plain
-# fork, so an exec that fails is not reported back to the parent: the
-# missing-ruff run then ends as an empty output (status 101 all the same)
-# rather than "failed to execute process". The forked child's own report is
-# silenced.
+# fork, so an exec that fails would not be reported back to the parent; the
+# missing-ruff run starts nothing (the search of PATH finds no ruff), so it
+# fails with "failed to execute process" all the same. The forked child's own
+# report is silenced.
 # Usage: valgrind.sh PATH/TO/ruff-onramp
 set -eu
 binary=$(realpath "$1")

@@ -80,7 +80,7 @@ void in_chunks(std::string_view output, std::size_t chunk, Feed&& feed) {
 void intake(benchmark::State& state) {
   const std::string& output = ruff_output(state.range(0));
   const auto chunk = static_cast<std::size_t>(state.range(1));
-  std::size_t distinct = 0;
+  std::size_t families = 0;
   for (auto _ : state) {
     onramp::CodeTally tally;
     onramp::RuffJsonIntake intake(tally);
@@ -89,11 +89,12 @@ void intake(benchmark::State& state) {
       state.SkipWithError(error->describe().c_str());
       return;
     }
-    distinct = tally.entries().size();
-    benchmark::DoNotOptimize(distinct);
+    const auto findings = tally.finish();
+    families = findings ? findings->failing_linters.size() : 0;
+    benchmark::DoNotOptimize(families);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(output.size()));
-  state.counters["codes"] = static_cast<double>(distinct);
+  state.counters["families"] = static_cast<double>(families);
 }
 
 // Accepts everything and keeps nothing: the parser's own cost.
@@ -168,30 +169,28 @@ BENCHMARK(boost_null_handler)->Name("BM_BoostNullHandler")->Apply(sizes_and_chun
 // Counting alone: the distinct-code table's cost per diagnostic, on the mix
 // of codes the 10 MiB output holds.
 void code_tally_add(benchmark::State& state) {
-  std::vector<onramp::RuffSparseJson> records;
-  {
-    onramp::CodeTally tally;
-    if (onramp::read_ruff_json(ruff_output(10), tally)) {
-      state.SkipWithError("the 10 MiB output does not read");
-      return;
-    }
-    // Rebuild a sequence with the real mix: each code as often as it occurs.
-    for (const auto& entry : tally.entries()) {
-      for (std::size_t i = 0; i < entry.count; ++i) {
-        records.push_back({entry.code});
-      }
-    }
-    // A fixed shuffle, so that equal codes do not come in runs.
-    std::shuffle(records.begin(), records.end(), std::mt19937(1));
+  // Every record of the 10 MiB output as the intake hands it over.
+  class Records final : public onramp::RecordSink {
+   public:
+    void add(const onramp::RuffSparseJson& record) override { all.push_back(record); }
+    void add_rule_name(std::string_view /*name*/) override {}
+    std::vector<onramp::RuffSparseJson> all;
+  };
+  Records records;
+  if (onramp::read_ruff_json(ruff_output(10), records)) {
+    state.SkipWithError("the 10 MiB output does not read");
+    return;
   }
+  // A fixed shuffle, so that equal codes do not come in runs.
+  std::shuffle(records.all.begin(), records.all.end(), std::mt19937(1));
   for (auto _ : state) {
     onramp::CodeTally tally;
-    for (const auto& record : records) {
+    for (const auto& record : records.all) {
       tally.add(record);
     }
-    benchmark::DoNotOptimize(tally.entries().data());
+    benchmark::DoNotOptimize(tally.finish().has_value());
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(records.all.size()));
 }
 BENCHMARK(code_tally_add)->Name("BM_CodeTallyAdd");
 

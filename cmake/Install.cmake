@@ -65,10 +65,20 @@ else()
   endif()
 endif()
 # string(TIMESTAMP) reads the time from the environment's SOURCE_DATE_EPOCH.
-set(onramp_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+# It is put back as it was: unset when it was unset, since an empty one is an
+# error to the compilers of every later project() in the same configure (zig's).
+set(onramp_epoch_was_set OFF)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(onramp_epoch_was_set ON)
+  set(onramp_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+endif()
 set(ENV{SOURCE_DATE_EPOCH} ${ONRAMP_SOURCE_DATE_EPOCH})
 string(TIMESTAMP ONRAMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${onramp_saved_epoch}")
+if(onramp_epoch_was_set)
+  set(ENV{SOURCE_DATE_EPOCH} "${onramp_saved_epoch}")
+else()
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 file(CONFIGURE OUTPUT ${ONRAMP_DOC_BUILD_DIR}/source-date-epoch CONTENT "${ONRAMP_SOURCE_DATE_EPOCH}\n")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${ONRAMP_DOC_BUILD_DIR}/changelog @ONLY)
 # The control file's fixed fields, and the copyright file; scripts/build-deb.sh

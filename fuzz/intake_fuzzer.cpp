@@ -1,6 +1,6 @@
 // Fuzz target: everything that happens to the bytes of ruff's standard output
 // once they are out of the pipe. UTF-8 repair, the streaming JSON reader,
-// the tally of distinct codes, code parsing and the printed text.
+// the tally of the findings, code parsing and the printed text.
 //
 // Layout of an input: the low four bits of the first byte say how many
 // piece-size bytes follow (0 to 15); the rest is ruff's output. Each size
@@ -25,6 +25,7 @@
 
 #include "catalogue/linter.hpp"
 #include "catalogue/ruff_code.hpp"
+#include "record_log.hpp"
 #include "report.hpp"
 #include "ruff_reader/json_intake.hpp"
 #include "ruff_reader/ruff_findings.hpp"
@@ -50,21 +51,40 @@ void require(bool holds, const char* what, std::string_view output) {
   }
 }
 
-struct Reading {
-  std::optional<JsonError> error;
-  CodeTally tally;
+using Entry = onramp::fuzzing::RecordLog::Entry;
+
+// Hands each record to two tallies: one that remembers what each code
+// means, and one that remembers a single code and works out the rest anew.
+class BothTallies final : public onramp::RecordSink {
+ public:
+  void add(const onramp::RuffSparseJson& record) override {
+    remembering.add(record);
+    forgetful.add(record);
+  }
+  void add_rule_name(std::string_view name) override {
+    remembering.add_rule_name(name);
+    forgetful.add_rule_name(name);
+  }
+
+  CodeTally remembering;
+  CodeTally forgetful{1};
 };
 
-Reading read_whole(std::string_view output) {
-  Reading reading;
-  reading.error = onramp::read_ruff_json(output, reading.tally);
-  return reading;
+// One reading of an output: the error, every record as handed over, and the
+// tallies' findings.
+struct Reading {
+  std::optional<JsonError> error;
+  BothTallies tallies;
+  onramp::fuzzing::RecordLog log{&tallies};
+};
+
+void read_whole(std::string_view output, Reading& reading) {
+  reading.error = onramp::read_ruff_json(output, reading.log);
 }
 
 // Feeds `output` in pieces cut by `sizes` in turn (a byte each when empty).
-Reading read_cut(std::string_view output, std::span<const std::uint8_t> sizes) {
-  Reading reading;
-  onramp::RuffJsonIntake intake(reading.tally);
+void read_cut(std::string_view output, std::span<const std::uint8_t> sizes, Reading& reading) {
+  onramp::RuffJsonIntake intake(reading.log);
   std::size_t next_size = 0;
   while (!output.empty()) {
     std::size_t piece = 1;
@@ -77,13 +97,6 @@ Reading read_cut(std::string_view output, std::span<const std::uint8_t> sizes) {
     output.remove_prefix(piece);
   }
   reading.error = intake.finish();
-  return reading;
-}
-
-bool same_entries(const std::vector<CodeTally::Entry>& a, const std::vector<CodeTally::Entry>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CodeTally::Entry& x, const CodeTally::Entry& y) {
-    return x.code == y.code && x.count == y.count;
-  });
 }
 
 std::string verdict(const Reading& reading) {
@@ -91,10 +104,10 @@ std::string verdict(const Reading& reading) {
     return "error: " + reading.error->describe();
   }
   std::string text = "accepted:";
-  for (const CodeTally::Entry& entry : reading.tally.entries()) {
+  for (const Entry& entry : reading.log.codes()) {
     text.append(" ").append(entry.code).append(" x").append(std::to_string(entry.count));
   }
-  for (const CodeTally::Entry& entry : reading.tally.rule_names()) {
+  for (const Entry& entry : reading.log.rule_names()) {
     text.append(" name ").append(entry.code).append(" x").append(std::to_string(entry.count));
   }
   return text;
@@ -102,21 +115,21 @@ std::string verdict(const Reading& reading) {
 
 void require_same(const Reading& expected, const Reading& got, std::string_view output) {
   const bool same = expected.error ? got.error && expected.error->describe() == got.error->describe()
-                                   : !got.error && same_entries(expected.tally.entries(), got.tally.entries()) &&
-                                         same_entries(expected.tally.rule_names(), got.tally.rule_names());
+                                   : !got.error && expected.log.codes() == got.log.codes() &&
+                                         expected.log.rule_names() == got.log.rule_names();
   if (!same) {
     std::fprintf(stderr, "read whole: %s\nread cut:   %s\n", verdict(expected).c_str(), verdict(got).c_str());
   }
   require(expected.error.has_value() == got.error.has_value(), "same verdict however the output is cut", output);
   if (expected.error) {
-    require(expected.error->message == got.error->message, "same error message however the output is cut", output);
+    require(expected.error->reason.message == got.error->reason.message, "same error message however the output is cut",
+            output);
     require(expected.error->line == got.error->line, "same error line however the output is cut", output);
     require(expected.error->column == got.error->column, "same error column however the output is cut", output);
   } else {
-    require(same_entries(expected.tally.entries(), got.tally.entries()),
-            "same codes and counts however the output is cut", output);
-    require(same_entries(expected.tally.rule_names(), got.tally.rule_names()),
-            "same rule names and counts however the output is cut", output);
+    require(expected.log.codes() == got.log.codes(), "same codes and counts however the output is cut", output);
+    require(expected.log.rule_names() == got.log.rule_names(), "same rule names and counts however the output is cut",
+            output);
   }
 }
 
@@ -134,9 +147,9 @@ void check_position(const JsonError& error, std::string_view output) {
   require(error.column <= line_end - line_start + 1, "the error column lies within its line", output);
   const std::string described = error.describe();
   const std::string suffix = " at line " + std::to_string(error.line) + " column " + std::to_string(error.column);
-  require(!error.message.empty() && described == error.message + suffix,
+  require(!error.reason.message.empty() && described == error.reason.message + suffix,
           "the error reads '<message> at line L column C'", output);
-  require(error.message.find('\n') == std::string::npos, "the error message is one line", output);
+  require(error.reason.message.find('\n') == std::string::npos, "the error message is one line", output);
 }
 
 void check_accepted(const Reading& reading, std::string_view output) {
@@ -145,17 +158,17 @@ void check_accepted(const Reading& reading, std::string_view output) {
   require(first != std::string_view::npos && output[first] == '[' && output[last] == ']',
           "an accepted output is an array", output);
   std::size_t records = 0;
-  const std::vector<CodeTally::Entry>& entries = reading.tally.entries();
+  const std::vector<Entry>& entries = reading.log.codes();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const CodeTally::Entry& entry = entries[i];
-    require(onramp::is_valid_utf8(entry.code), "codes reach the tally as well-formed UTF-8", output);
-    require(entry.count >= 1, "a code in the tally was seen", output);
+    const Entry& entry = entries[i];
+    require(onramp::is_valid_utf8(entry.code), "codes reach the sink as well-formed UTF-8", output);
+    require(entry.count >= 1, "a code in the log was seen", output);
     for (std::size_t j = 0; j < i; ++j) {
-      require(entries[j].code != entry.code, "codes in the tally are distinct", output);
+      require(entries[j].code != entry.code, "codes in the log are distinct", output);
     }
     records += entry.count;
   }
-  for (const CodeTally::Entry& entry : reading.tally.rule_names()) {
+  for (const Entry& entry : reading.log.rule_names()) {
     require(!entry.code.empty() && entry.code.size() <= onramp::kMostCodeBytes &&
                 entry.code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos,
             "a rule name has the shape of ruff's", output);
@@ -165,52 +178,80 @@ void check_accepted(const Reading& reading, std::string_view output) {
   require(records * 5 <= output.size() + 1, "no more records than the output can hold", output);
 }
 
-// The findings agree with the tally: the problem count leaves out
-// "invalid-syntax" and nothing else, each family comes from a code, and a
-// failure names the first code in output order that is no rule code.
-void check_findings(const CodeTally& tally, std::string_view output) {
-  const auto findings = tally.finish();
+// Whether `code` has a rule name's shape, in this target's own words.
+bool looks_like_rule_name(const std::string& code) {
+  return !code.empty() && code.size() <= onramp::kMostCodeBytes &&
+         code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+}
+
+// The findings agree with the records: the problem count leaves out
+// "invalid-syntax" and nothing else, each family comes from a code, each
+// rule without a code from a name, and a failure names the first code in
+// output order that is neither a rule code nor a rule's name. Both tallies,
+// the one that remembers every code's meaning and the one that does not,
+// give those findings.
+void check_findings(const Reading& reading, std::string_view output) {
   std::size_t problems = 0;
+  std::size_t syntax_errors = 0;
+  std::size_t io_errors = 0;
   onramp::LinterSet families;
   std::vector<std::string> rules;
-  for (const CodeTally::Entry& entry : tally.rule_names()) {
-    if (entry.code != "invalid-syntax") {
+  for (const Entry& entry : reading.log.rule_names()) {
+    if (entry.code == "invalid-syntax") {
+      syntax_errors += entry.count;
+    } else {
       problems += entry.count;
       rules.push_back(entry.code);
     }
   }
-  std::sort(rules.begin(), rules.end());
-  const CodeTally::Entry* unknown = nullptr;
-  for (const CodeTally::Entry& entry : tally.entries()) {
+  // The first code no rule has, in output order. Only a code can be one: a
+  // null code's name is a rule's by the handler's check, and an input of the
+  // fuzzer is too short to name more than kMostRulesWithoutCode rules.
+  const Entry* unknown = nullptr;
+  for (const Entry& entry : reading.log.codes()) {
+    require(entry.code.size() <= onramp::kMostCodeBytes, "a code is kept cut when it is long", output);
     if (entry.code == "invalid-syntax") {
+      syntax_errors += entry.count;
       continue;
     }
     problems += entry.count;
     const auto code = onramp::RuffCode::from_str(entry.code);
-    require(entry.code.size() <= onramp::kMostCodeBytes, "a code is kept cut when it is long", output);
-    if (!code || entry.cut) {
+    if (!entry.cut && code) {
+      require(code->code() == entry.code, "a parsed code keeps its text", output);
+      families.insert(code->linter());
+      io_errors += entry.code == "E902" ? entry.count : 0;
+    } else if (!entry.cut && entry.code != "panic" && looks_like_rule_name(entry.code)) {
+      rules.push_back(entry.code);
+    } else if (unknown == nullptr) {
       unknown = &entry;
-      break;
     }
-    require(code->code() == entry.code, "a parsed code keeps its text", output);
-    families.insert(code->linter());
   }
-  if (unknown != nullptr) {
-    require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named", output);
-    return;
-  }
-  require(findings.has_value(), "findings come out when every code parses", output);
-  require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
-  require(findings->failing_linters == families, "the families are those of the codes", output);
-  require(findings->failing_rules_without_code == rules, "the rules without a code, sorted", output);
+  std::sort(rules.begin(), rules.end());
+  rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
+  for (const CodeTally* tally : {&reading.tallies.remembering, &reading.tallies.forgetful}) {
+    const auto findings = tally->finish();
+    if (unknown != nullptr) {
+      require(!findings.has_value() && findings.error().code == unknown->code, "the first unknown code is named",
+              output);
+      continue;
+    }
+    require(findings.has_value(), "findings come out when every code parses", output);
+    require(findings->problem_count == problems, "the problem count leaves out only invalid-syntax", output);
+    require(findings->syntax_error_count == syntax_errors, "the syntax errors are the invalid-syntax", output);
+    require(findings->io_error_count == io_errors, "the files ruff could not read are its E902s", output);
+    require(findings->failing_linters == families, "the families are those of the codes", output);
+    require(findings->failing_rules_without_code == rules, "the rules without a code, sorted, each once", output);
 
-  const std::vector<std::string> fragment =
-      onramp::fragment_lines(findings->failing_linters, findings->failing_rules_without_code);
-  require(fragment.size() == 7 + families.size() + rules.size(), "one fragment line per family and rule", output);
-  for (const std::string& line : fragment) {
-    require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
+    const std::vector<std::string> fragment =
+        onramp::fragment_lines(findings->failing_linters, findings->failing_rules_without_code);
+    require(fragment.size() == 7 + families.size() + rules.size(), "one fragment line per family and rule", output);
+    for (const std::string& line : fragment) {
+      require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1, "whole lines", output);
+    }
+    const std::size_t said = std::size_t{findings->syntax_error_count > 0} + std::size_t{findings->io_error_count > 0};
+    require(onramp::summary_lines(findings.value()).size() == 2 + said,
+            "a two-line summary, and a line for each kind of file", output);
   }
-  require(onramp::summary_lines(findings->problem_count).size() == 2, "a two-line summary", output);
 }
 
 void check_utf8(std::string_view bytes) {
@@ -233,16 +274,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> rest = input.subspan(1 + size_bytes);
   const std::string_view output(reinterpret_cast<const char*>(rest.data()), rest.size());
 
-  const Reading whole = read_whole(output);
-  require_same(whole, read_cut(output, sizes), output);
+  Reading whole;
+  read_whole(output, whole);
+  {
+    Reading cut;
+    read_cut(output, sizes, cut);
+    require_same(whole, cut, output);
+  }
   if (!sizes.empty() && output.size() <= kByteByByteLimit) {
-    require_same(whole, read_cut(output, {}), output);
+    Reading bytewise;
+    read_cut(output, {}, bytewise);
+    require_same(whole, bytewise, output);
   }
   if (whole.error) {
     check_position(*whole.error, output);
   } else {
     check_accepted(whole, output);
-    check_findings(whole.tally, output);
+    check_findings(whole, output);
   }
   check_utf8(output);
   return 0;

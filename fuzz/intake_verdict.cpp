@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "record_log.hpp"
 #include "ruff_reader/json_intake.hpp"
-#include "ruff_reader/ruff_findings.hpp"
 
 namespace {
 
@@ -47,18 +47,18 @@ int main(int argc, char** argv) {
     std::ifstream in(file, std::ios::binary);
     std::string output(static_cast<std::size_t>(std::filesystem::file_size(file)), '\0');
     in.read(output.data(), static_cast<std::streamsize>(output.size()));
-    onramp::CodeTally tally;
-    const std::optional<onramp::JsonError> error = onramp::read_ruff_json(output, tally);
+    onramp::fuzzing::RecordLog log;
+    const std::optional<onramp::JsonError> error = onramp::read_ruff_json(output, log);
     std::string line = file.filename().string();
     if (error) {
       line.append("\terror\t").append(std::to_string(error->line)).append("\t");
-      line.append(std::to_string(error->column)).append("\t").append(error->message);
+      line.append(std::to_string(error->column)).append("\t").append(error->reason.message);
     } else {
       line.append("\tok");
-      for (const onramp::CodeTally::Entry& entry : tally.entries()) {
+      for (const onramp::fuzzing::RecordLog::Entry& entry : log.codes()) {
         line.append("\t").append(hex(entry.code)).append(" ").append(std::to_string(entry.count));
       }
-      for (const onramp::CodeTally::Entry& entry : tally.rule_names()) {
+      for (const onramp::fuzzing::RecordLog::Entry& entry : log.rule_names()) {
         line.append("\tname:").append(hex(entry.code)).append(" ").append(std::to_string(entry.count));
       }
     }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::filesystem::file_size(file)));
       std::ifstream in(file, std::ios::binary);
       in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
+      std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.string().c_str(), bytes.size());
       LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
       ++replayed;
     }

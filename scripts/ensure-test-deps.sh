@@ -6,7 +6,8 @@
 # the differential and end-to-end checks; dpkg-dev and file for the Debian
 # package's dependencies, lintian to check the package, groff-base and man-db
 # to check its man page; qemu-user-static and the aarch64 C library, to run
-# the aarch64 wheels' binary; pip and venv, for the native ruff releases, pipx, uv
+# the aarch64 wheels' binary; wine (64-bit alone, no i386 packages) to run the
+# Windows build and ruff's own ruff.exe; pip and venv, for the native ruff releases, pipx, uv
 # and the wheels' tools, which come from the package index; and Debian's copies of three real
 # third-party projects (requests, flask, django), plain source for the
 # end-to-end tests on native ruff.
@@ -15,5 +16,5 @@ set -eu
 exec "$(dirname "$0")/apt-install.sh" libgtest-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind \
   python3 python3-yaml dpkg-dev file lintian groff-base man-db \
-  python3-pip python3-venv qemu-user-static libc6-arm64-cross \
+  python3-pip python3-venv qemu-user-static libc6-arm64-cross wine wine64 llvm-14 \
   python3-requests python3-flask python3-django

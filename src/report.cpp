@@ -51,23 +51,32 @@ std::vector<std::string> fragment_lines(const LinterSet& failing_linters,
   return lines;
 }
 
-std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t syntax_error_count) {
+std::vector<std::string> summary_lines(const RuffFindings& findings) {
   std::vector<std::string> lines;
-  if (problem_count == 0) {
+  if (findings.problem_count == 0) {
     lines.emplace_back("This project has no problems, given the above ruleset is in place.\n");
   } else {
-    lines.push_back("This project has " + std::to_string(problem_count) +
+    lines.push_back("This project has " + std::to_string(findings.problem_count) +
                     " problems, which can be postponed by the above ruleset.\n");
   }
   lines.emplace_back("That's vantry to migrate to ruff right now.\n");
   // The ruleset cannot ignore these, so ruff goes on failing until they are
   // gone; the lines above must not stand alone.
-  if (syntax_error_count > 0) {
-    const bool one = syntax_error_count == 1;
-    lines.push_back("ruff also reported " + std::to_string(syntax_error_count) +
+  if (findings.syntax_error_count > 0) {
+    const bool one = findings.syntax_error_count == 1;
+    lines.push_back("ruff also reported " + std::to_string(findings.syntax_error_count) +
                     (one ? " syntax error, which no ruleset can postpone: ruff reports it"
                          : " syntax errors, which no ruleset can postpone: ruff reports them") +
                     " until those files parse (or are excluded).\n");
+  }
+  // One file ruff cannot read puts all of E into the fragment, and with it
+  // every E rule for the whole project; that must not go unsaid.
+  if (findings.io_error_count > 0) {
+    const bool one = findings.io_error_count == 1;
+    lines.push_back("ruff could not read " + std::to_string(findings.io_error_count) +
+                    (one ? " file (E902 io-error), and it alone may be why \"E\" is ignored: make it"
+                         : " files (E902 io-error), and they alone may be why \"E\" is ignored: make them") +
+                    " readable UTF-8, or exclude " + (one ? "it" : "them") + ", then run ruff-onramp again.\n");
   }
   return lines;
 }

@@ -3,7 +3,6 @@
 // feed. Pure formatting; the caller writes the lines.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,9 @@ namespace onramp {
 
 // The summary: the problem count (or that there are none) and the closing
 // line; then, when ruff reported syntax errors, a line saying that no ruleset
-// can postpone them.
-[[nodiscard]] std::vector<std::string> summary_lines(std::size_t problem_count, std::size_t syntax_error_count = 0);
+// can postpone them; then, when it could not read files, a line saying that
+// they may be all that puts "E" into the fragment, and what to do.
+[[nodiscard]] std::vector<std::string> summary_lines(const RuffFindings& findings);
 
 // The lines after the summary when ruff wrote to its standard error (its
 // warnings): one that says so, then its last lines; none when it wrote nothing.

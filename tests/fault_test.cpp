@@ -341,9 +341,10 @@ TEST(Fault, StartedWithChildSignalsIgnored) {
 
 // A C library that reports a failed start only by the child's exit status
 // 127, with nothing written (glibc before 2.24, which the oldest wheels run
-// on), gives the same message as one that reports it from posix_spawnp. The
+// on), gives the same message as one that reports it from posix_spawn. The
 // preloaded onramp_old_spawn makes the start behave so. A ruff that exists
-// and exits 127 by itself is still told as such.
+// and exits 127 by itself is still told as such. (Where no `ruff` on PATH can
+// be run, none is started, whatever the C library.)
 TEST(Fault, AStartThatFailsAfterTheSpawnIsReportedAsOne) {
   namespace fs = std::filesystem;
   using onramp::testing::StandIn;
@@ -358,7 +359,12 @@ TEST(Fault, AStartThatFailsAfterTheSpawnIsReportedAsOne) {
       {"a dangling link", [](const fs::path& bin) { fs::create_symlink("/nowhere/ruff", bin / "ruff"); }},
       {"a script whose interpreter is gone",
        [](const fs::path& bin) { write_stand_in(bin, "#!/nowhere/python3\nimport ruff", StandIn::NoShebang); }},
+      {"not a program", [](const fs::path& bin) { write_stand_in(bin, "echo '[]'", StandIn::NoShebang); }},
       {"a ruff that exits 127 by itself", [](const fs::path& bin) { write_stand_in(bin, "exit 127"); }},
+      {"a working ruff, started through the preload",
+       [](const fs::path& bin) {
+         write_stand_in(bin, "echo \"$ONRAMP_STARTED_BY_OLD_SPAWN\" > old-spawn; echo '[]'");
+       }},
   };
   const char* asan = std::getenv("ASAN_OPTIONS");
   // A sanitizer's runtime must come first among the libraries, unless told otherwise.
@@ -373,11 +379,15 @@ TEST(Fault, AStartThatFailsAfterTheSpawnIsReportedAsOne) {
     const RunResult usual = onramp::testing::run_program({RUFF_ONRAMP_BINARY}, project.path(), path);
     const RunResult old = onramp::testing::run_program(
         {"/usr/bin/env", "LD_PRELOAD=" ONRAMP_OLD_SPAWN, asan_options, RUFF_ONRAMP_BINARY}, project.path(), path);
-    EXPECT_EQ(usual.exit_code, 101);
     expect_run(old, {usual.out, usual.err, usual.exit_code});
-    if (c.desc == "a ruff that exits 127 by itself") {
+    if (c.desc == "a working ruff, started through the preload") {
+      EXPECT_EQ(old.exit_code, 0);
+      EXPECT_EQ(read_file(project.path() / "old-spawn"), "yes\n");
+    } else if (c.desc == "a ruff that exits 127 by itself") {
+      EXPECT_EQ(usual.exit_code, 101);
       EXPECT_EQ(old.err, std::string(kEmptyOutput) + "ruff exited with status 127\n" + kRunByHand);
     } else {
+      EXPECT_EQ(usual.exit_code, 101);
       EXPECT_TRUE(old.err.starts_with("failed to execute process: ")) << old.err;
     }
   }

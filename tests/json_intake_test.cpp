@@ -98,6 +98,13 @@ TEST(RuffJsonIntake, CountsAndFamiliesOfWellFormedOutputs) {
        5,
        set_of({Linter::B}),
        {"empty-percent-format-cell", "pytest-fixture-autouse"}},
+      {"a rule's name as its code, as ruff writes it with preview on only in a nested settings file",
+       R"([{"code": "pytest-fixture-autouse", "name": "pytest-fixture-autouse"}, {"code": "E501"},)"
+       R"( {"code": null, "name": "pytest-fixture-autouse"}, ["0-a"], {"code": "invalid-syntax", "name": "x"}])",
+       4,
+       set_of({Linter::E}),
+       {"0-a", "pytest-fixture-autouse"},
+       1},
       {"a name beside a code that is a string is not read",
        R"([{"code": "E501", "name": "Not a rule name"}, {"name": "two\nlines", "name": 1, "code": "E501"}])", 2,
        set_of({Linter::E})},
@@ -219,10 +226,10 @@ TEST(RuffJsonIntake, RejectsWhatIsNotRuffsJsonAndSaysWhere) {
     SCOPED_TRACE(c.desc);
     at_every_cut(c.output, [&](const RuffJsonIntake&, const CodeTally&, const std::optional<JsonError>& error) {
       ASSERT_TRUE(error.has_value());
-      EXPECT_EQ(error->message, c.message);
+      EXPECT_EQ(error->reason.message, c.message);
       EXPECT_EQ(error->line, c.line) << error->describe();
       EXPECT_EQ(error->column, c.column) << error->describe();
-      EXPECT_EQ(error->cause, c.cause) << error->describe();
+      EXPECT_EQ(error->reason.cause, c.cause) << error->describe();
     });
   }
 }
@@ -241,9 +248,9 @@ TEST(RuffJsonIntake, ARuleNameIsBounded) {
     CodeTally over;
     const std::optional<JsonError> error = read_ruff_json(named(std::string(bytes, 'a')), over);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->cause, JsonError::Cause::NullCodeOtherName);
-    EXPECT_EQ(error->found_name, longest);
-    EXPECT_EQ(error->found_name_bytes, bytes);
+    EXPECT_EQ(error->reason.cause, JsonError::Cause::NullCodeOtherName);
+    EXPECT_EQ(error->reason.found_name, longest);
+    EXPECT_EQ(error->reason.found_name_bytes, bytes);
   }
 }
 
@@ -322,7 +329,7 @@ TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
     std::string output;
     std::string unknown;
     std::size_t bytes = unknown.size();  // the code's whole length
-    bool cut = bytes > kMostCodeBytes;
+    UnknownCode::Why why = bytes > kMostCodeBytes ? UnknownCode::Why::TooLong : UnknownCode::Why::NoRule;
   };
   const Case cases[] = {
       {"a code of no family", R"([{"code": "B006"}, {"code": "X100"}])", "X100"},
@@ -332,8 +339,14 @@ TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
       {"the same in the array form", R"([["B006"], [")" + std::string(200, 'A') + R"("]])", std::string(128, 'A'), 200},
       {"cut where a character ends", "[[\"A" + repeated("\xC3\xA9", 100) + "\"]]", "A" + repeated("\xC3\xA9", 63), 201},
       {"ill-formed UTF-8 that the repair makes too long", "[[\"" + std::string(100, '\xFF') + "\"]]",
-       repeated("\xEF\xBF\xBD", 42), 100, true},
+       repeated("\xEF\xBF\xBD", 42), 100, UnknownCode::Why::TooLong},
       {"the first of several", R"([{"code": "Y1"}, {"code": "B006"}, {"code": "X100"}, {"code": "Y1"}])", "Y1"},
+      // A code of a rule name's letters but another shape is no rule's name.
+      {"a name-shaped code after an unknown one", R"([{"code": "X100"}, {"code": "shared-clock-mock"}])", "X100"},
+      {"a rule's name with an underscore", R"([{"code": "pytest_fixture_autouse"}])", "pytest_fixture_autouse"},
+      {"a rule's name with a capital", R"([{"code": "Pytest-fixture-autouse"}])", "Pytest-fixture-autouse"},
+      {"ruff's crash, which has a rule name's shape", R"([{"code": "panic"}])", "panic"},
+      {"a rule's name longer than kept", R"([[")" + std::string(129, 'a') + R"("]])", std::string(128, 'a'), 129},
       {"invalid-syntax with a trailing space", R"([{"code": "invalid-syntax "}])", "invalid-syntax "},
       {"invalid-syntax in other letter case", R"([{"code": "Invalid-Syntax"}])", "Invalid-Syntax"},
       {"ill-formed UTF-8 in a code becomes U+FFFD",
@@ -345,33 +358,97 @@ TEST(CodeTally, NamesTheFirstUnknownCodeInOutputOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.desc);
-    CodeTally tally;
-    const auto error = read_ruff_json(c.output, tally);
-    ASSERT_FALSE(error.has_value()) << error->describe();
-    const auto findings = tally.finish();
-    ASSERT_FALSE(findings.has_value());
-    EXPECT_EQ(findings.error().code, c.unknown);
-    EXPECT_EQ(findings.error().bytes, c.bytes);
-    EXPECT_EQ(findings.error().cut, c.cut);
+    // The same whether the tally remembers what each code means or not.
+    for (const std::size_t remembered : {kMostRememberedCodes, std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE("remembering " + std::to_string(remembered));
+      CodeTally tally(remembered);
+      const auto error = read_ruff_json(c.output, tally);
+      ASSERT_FALSE(error.has_value()) << error->describe();
+      const auto findings = tally.finish();
+      ASSERT_FALSE(findings.has_value());
+      EXPECT_EQ(findings.error().code, c.unknown);
+      EXPECT_EQ(findings.error().bytes, c.bytes);
+      EXPECT_EQ(findings.error().why, c.why);
+    }
   }
 }
 
-TEST(CodeTally, KeepsOneEntryPerDistinctCode) {
-  CodeTally tally;
+// What a code means is remembered for a bounded number of distinct codes and
+// worked out anew past them; the findings are the same either way.
+TEST(CodeTally, GivesTheSameFindingsWhateverItRemembers) {
   std::string output = "[";
-  for (int i = 0; i < 3000; ++i) {
+  for (std::size_t i = 0; i < 3000; ++i) {
+    static constexpr std::string_view kCodes[] = {"E501", "D100", "invalid-syntax", "E902", "pytest-fixture-autouse",
+                                                  "B0",   "B000", "PLR0913"};
     output += i == 0 ? "" : ",";
-    output += R"({"code": ")" + std::string(i % 3 == 0 ? "E501" : (i % 3 == 1 ? "D100" : "invalid-syntax")) + "\"}";
+    output += R"({"code": ")" + std::string(kCodes[i % std::size(kCodes)]) + R"("})";
+    if (i % 7 == 0) {
+      output += R"(, {"code": null, "name": "shared-clock-mock"}, {"code": null, "name": "invalid-syntax"})";
+    }
   }
   output += "]";
-  ASSERT_FALSE(read_ruff_json(output, tally).has_value());
-  ASSERT_EQ(tally.entries().size(), 3U);
-  EXPECT_EQ(tally.entries()[0].code, "E501");
-  EXPECT_EQ(tally.entries()[0].count, 1000U);
-  const auto findings = tally.finish();
-  ASSERT_TRUE(findings.has_value());
-  EXPECT_EQ(findings->problem_count, 2000U);
-  EXPECT_EQ(findings->failing_linters, set_of({Linter::E, Linter::D}));
+  CodeTally all;
+  ASSERT_FALSE(read_ruff_json(output, all).has_value());
+  const auto expected = all.finish();
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(expected->problem_count, 2625U + 429U);
+  EXPECT_EQ(expected->failing_linters, set_of({Linter::B, Linter::E, Linter::D, Linter::Plr}));
+  EXPECT_EQ(expected->failing_rules_without_code,
+            (std::vector<std::string>{"pytest-fixture-autouse", "shared-clock-mock"}));
+  EXPECT_EQ(expected->syntax_error_count, 375U + 429U);
+  EXPECT_EQ(expected->io_error_count, 375U);
+  for (const std::size_t remembered : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE("remembering " + std::to_string(remembered));
+    CodeTally few(remembered);
+    ASSERT_FALSE(read_ruff_json(output, few).has_value());
+    const auto findings = few.finish();
+    ASSERT_TRUE(findings.has_value());
+    EXPECT_EQ(findings->problem_count, expected->problem_count);
+    EXPECT_EQ(findings->failing_linters, expected->failing_linters);
+    EXPECT_EQ(findings->failing_rules_without_code, expected->failing_rules_without_code);
+    EXPECT_EQ(findings->syntax_error_count, expected->syntax_error_count);
+    EXPECT_EQ(findings->io_error_count, expected->io_error_count);
+  }
+}
+
+// No ruff comes near kMostRulesWithoutCode rules without a code: one rule
+// past them, by a null code's name or by a name in place of a code, is
+// output that is not ruff's. An unknown code before it still wins, and the
+// rules already counted may come again.
+TEST(CodeTally, BoundsTheRulesWithoutACode) {
+  std::string most = "[";
+  for (std::size_t i = 0; i < kMostRulesWithoutCode; ++i) {
+    most += (i == 0 ? R"({"code": null, "name": "rule-)" : R"(, {"code": null, "name": "rule-)") + std::to_string(i) +
+            R"("}, ["rule-0"])";
+  }
+  struct Case {
+    std::string_view desc;
+    std::string output;
+    std::string unknown;  // empty: read
+    UnknownCode::Why why = UnknownCode::Why::OneRuleTooMany;
+  };
+  const Case cases[] = {
+      {"as many as are kept", most + "]", ""},
+      {"one more, by a null code's name", most + R"(, {"code": null, "name": "rule-x"}, ["rule-y"]])", "rule-x"},
+      {"one more, by a name in place of a code", most + R"(, ["rule-y"], {"code": null, "name": "rule-x"}])", "rule-y"},
+      {"an unknown code before it", R"([["X1"], )" + most.substr(1) + R"(, ["rule-y"]])", "X1",
+       UnknownCode::Why::NoRule},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    CodeTally tally;
+    ASSERT_FALSE(read_ruff_json(c.output, tally).has_value());
+    const auto findings = tally.finish();
+    if (c.unknown.empty()) {
+      ASSERT_TRUE(findings.has_value());
+      EXPECT_EQ(findings->failing_rules_without_code.size(), kMostRulesWithoutCode);
+      EXPECT_EQ(findings->problem_count, 2 * kMostRulesWithoutCode);
+      continue;
+    }
+    ASSERT_FALSE(findings.has_value());
+    EXPECT_EQ(findings.error().code, c.unknown);
+    EXPECT_EQ(findings.error().why, c.why);
+  }
 }
 
 }  // namespace

@@ -117,6 +117,17 @@ def syntax_error_line(count: int) -> str | None:
     )
 
 
+def io_error_line(count: int) -> str | None:
+    """The summary's line when ruff could not read ``count`` files (E902); None for none."""
+    if count == 0:
+        return None
+    files, it = ("1 file", "it") if count == 1 else (f"{count} files", "them")
+    return (
+        f"ruff could not read {files} (E902 io-error), and {'it' if count == 1 else 'they'} alone may be why "
+        f'"E" is ignored: make {it} readable UTF-8, or exclude {it}, then run ruff-onramp again.'
+    )
+
+
 def onramp_arguments(doc: str) -> tuple[argparse.Namespace, Path, build_catalogue.Catalogue]:
     """The command line every driver takes: --onramp, --catalogue and --keep (exits 2 when unusable)."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])

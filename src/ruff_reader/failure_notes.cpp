@@ -41,6 +41,10 @@ constexpr RenamedPrefix kRenamedPrefixes[] = {
 // sigabbrev_np came with glibc 2.32 and musl has none, and the program is to
 // run on older glibc and on musl too. Real-time signals have no name.
 std::string signal_name(int signal) {
+#ifdef _WIN32
+  // No child ends by a signal on Windows, and its C library names six.
+  static_cast<void>(signal);
+#else
   struct SignalName {
     int number;
     std::string_view name;
@@ -69,6 +73,7 @@ std::string signal_name(int signal) {
       return std::string(known.name);
     }
   }
+#endif
   return "an unknown signal";
 }
 
@@ -169,18 +174,18 @@ std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines) 
 
 std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run) {
   const std::string by_hand = std::string(kIndent) + run.command_by_hand;
-  if (error.cause == JsonError::Cause::NullCode) {
+  if (error.reason.cause == JsonError::Cause::NullCode) {
     return {"ruff wrote a diagnostic whose code is null and that has no rule name: ruff " +
                 std::string(kNullCodesFrom) + " to " + std::string(kNullCodesUntil) + " write",
             "that for every file they cannot parse. Upgrade ruff to " + std::string(kOldestReadRelease) +
                 " or newer (`ruff --version` tells",
             "yours), or mend or exclude the files that do not parse (`ruff check` names them)."};
   }
-  if (error.cause == JsonError::Cause::NullCodeOtherName) {
-    const bool cut = error.found_name_bytes > error.found_name.size();
-    std::string name = in_backquotes(printable_line(error.found_name) + (cut ? "..." : ""));
+  if (error.reason.cause == JsonError::Cause::NullCodeOtherName) {
+    const bool cut = error.reason.found_name_bytes > error.reason.found_name.size();
+    std::string name = in_backquotes(printable_line(error.reason.found_name) + (cut ? "..." : ""));
     if (cut) {
-      name.append(" (" + std::to_string(error.found_name_bytes) + " bytes)");
+      name.append(" (" + std::to_string(error.reason.found_name_bytes) + " bytes)");
     }
     return {"ruff wrote a diagnostic whose code is null and whose name, " + name + ", is not the name",
             "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostCodeBytes) +
@@ -199,11 +204,11 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
     }
     return hints;
   }
-  if (error.cause == JsonError::Cause::NotRuffOutput) {
+  if (error.reason.cause == JsonError::Cause::NotRuffOutput) {
     return not_ruff_output_hints(
         "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
   }
-  if (error.cause == JsonError::Cause::EmptyOutput) {
+  if (error.reason.cause == JsonError::Cause::EmptyOutput) {
     if (run.wrote_stderr) {
       return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
               "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +
@@ -215,21 +220,47 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
   return {};
 }
 
-std::string shown_code(const UnknownCode& code) { return printable_line(code.code) + (code.cut ? "..." : ""); }
+std::vector<std::string> settings_file_output_hints(std::string_view name, bool appends) {
+  const std::string file(name);
+  const std::string other_file = std::string(kIndent) + "ruff-onramp > ruff-fragment.toml";
+  if (appends) {
+    return {"Standard output appends to " + file + ", which ruff reads for this project's settings; ruff",
+            "was not run, and the file is as it was. Write the fragment to a file of another name, then",
+            "merge it into " + file + " by hand (the README's \"Merging the fragment\" says how):", other_file};
+  }
+  return {"The shell emptied " + file + ", or created it, to take the fragment before ruff-onramp started;",
+          "ruff reads that file for this project's settings, so ruff was not run. Put the file back as it was:",
+          std::string(kIndent) + "git checkout -- " + file + "    (or remove it, if the shell created it)",
+          "then write the fragment to a file of another name:", other_file};
+}
+
+std::string shown_code(const UnknownCode& code) {
+  return printable_line(code.code) + (code.why == UnknownCode::Why::TooLong ? "..." : "");
+}
 
 std::vector<std::string> unknown_code_notes(const UnknownCode& code) {
-  if (!code.cut) {
-    return {};
+  switch (code.why) {
+    case UnknownCode::Why::NoRule: return {};
+    case UnknownCode::Why::TooLong:
+      return {"The code is " + std::to_string(code.bytes) + " bytes long; only its start is shown above."};
+    case UnknownCode::Why::OneRuleTooMany:
+      return {"It is the name of a rule without a code, and ruff's output names " +
+              std::to_string(kMostRulesWithoutCode) + " others before it."};
   }
-  return {"The code is " + std::to_string(code.bytes) + " bytes long; only its start is shown above."};
+  return {};
 }
 
 std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffPanic& panic, const RuffRun& run) {
-  if (code.cut) {
-    return not_ruff_output_hints(
-        "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
+  switch (code.why) {
+    case UnknownCode::Why::TooLong:
+      return not_ruff_output_hints(
+          "No rule code is nearly that long, so something other than ruff wrote into ruff's output:", run);
+    case UnknownCode::Why::OneRuleTooMany:
+      return not_ruff_output_hints(
+          "No ruff has that many rules without a code, so something other than ruff wrote into ruff's output:", run);
+    case UnknownCode::Why::NoRule: break;
   }
-  if (code.code == "panic") {
+  if (code.code == kPanicCode) {
     return panic_hints(panic);
   }
   for (const RenamedPrefix& renamed : kRenamedPrefixes) {

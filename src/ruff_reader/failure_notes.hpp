@@ -39,6 +39,11 @@ struct RuffRun {
 // A hint for a JSON failure of a known cause, or of a ruff that a signal ended.
 [[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run);
 
+// What to do when standard output is the settings file `name` in the
+// working folder, which the shell emptied or created for it, or which it
+// `appends` to (>>).
+[[nodiscard]] std::vector<std::string> settings_file_output_hints(std::string_view name, bool appends);
+
 // A code as the first line of a failure shows it: terminal-safe, and marked
 // where it was cut.
 [[nodiscard]] std::string shown_code(const UnknownCode& code);

@@ -1,7 +1,8 @@
-// Why ruff's output was not read: the message, where in the output it was
-// found, and the cause when it is one a user can act on. The record handler
-// rejects with a message and a cause, the intake places the error, and the
-// failure notes pick their hint by the cause; none of them owns the others.
+// Why ruff's output was not read: the reason, as whoever found it gives it,
+// and where in the output it was found. The record handler rejects a record
+// with a reason and the intake gives the parser's own; the intake then gives
+// the reason its place, and the failure notes pick their hint by its cause.
+// The reason is one value from where it is found to where it is shown.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +21,23 @@ struct JsonError {
     NotRuffOutput,      // text before the array or after it: something else wrote into ruff's output
   };
 
-  std::string message;
+  // What is wrong, before it has a place in the output.
+  struct Reason {
+    std::string message;
+    Cause cause = Cause::Malformed;
+    // For NullCodeOtherName: the name found, as read (at most a few dozen
+    // bytes of it), and its whole length in bytes.
+    std::string found_name{};
+    std::size_t found_name_bytes = 0;
+  };
+
+  Reason reason;
   std::size_t line = 0;    // 1-based
   std::size_t column = 0;  // 1-based, in bytes; one past the end for a premature end
-  Cause cause = Cause::Malformed;
-  // For NullCodeOtherName: the name found, as read (at most a few dozen
-  // bytes of it), and its whole length in bytes.
-  std::string found_name{};
-  std::size_t found_name_bytes = 0;
 
   // "<message> at line L column C"
   [[nodiscard]] std::string describe() const {
-    return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+    return reason.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
   }
 };
 

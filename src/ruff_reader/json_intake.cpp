@@ -35,7 +35,7 @@
 //    and is named where it stands. After a comma that depends on whether the
 //    innermost container is an array, which the handler keeps for this alone
 //    (RecordHandler::innermost_is_array).
-// 3. A rejected value is named by one byte of its own (problem_offset). The
+// 3. A rejected value is named by one byte of its own (rejected_value_offset). The
 //    handler rejects a value when the parser hands it over, and where the
 //    parser then stands depends on the cut: a number is handed over at the
 //    byte after it, which may be in the next chunk; a literal read in one
@@ -92,18 +92,10 @@ std::string describe_byte(unsigned char byte) {
   return text.data();
 }
 
-// What an error says, before it is given its place in the output.
-struct Failure {
-  std::string message;
-  JsonError::Cause cause = JsonError::Cause::Malformed;
-  std::string found_name{};
-  std::size_t found_name_bytes = 0;
-};
-
 }  // namespace
 
 struct RuffJsonIntake::Impl {
-  explicit Impl(CodeTally& tally) : parser(parser_options(), tally) {}
+  explicit Impl(RecordSink& sink) : parser(parser_options(), sink) {}
 
   // Hands `chunk` to the parser, holding back a possible escape at its end
   // (correction 1 above).
@@ -152,8 +144,7 @@ struct RuffJsonIntake::Impl {
       json::error_code ec;
       consumed = parser.write_some(more, chunk.data(), chunk.size(), ec);
       if (ec) {
-        consumed = literal_mismatch(ec, chunk, consumed);
-        fail(chunk, problem_offset(chunk, consumed), parser_failure(ec, chunk, consumed));
+        stopped(ec, chunk, consumed);
         return;
       }
     }
@@ -172,13 +163,22 @@ struct RuffJsonIntake::Impl {
     total_bytes += chunk.size();
   }
 
-  // The message and cause for the parser's error `ec`, met at `offset` into
-  // `chunk`; the handler's own when the handler stopped the parse.
-  [[nodiscard]] Failure parser_failure(const json::error_code& ec, std::string_view chunk, std::size_t offset) const {
-    const RecordHandler& handler = parser.handler();
-    if (!handler.rejection().empty()) {
-      return {handler.rejection(), handler.rejection_cause(), handler.rejected_name(), handler.rejected_name_bytes()};
+  // The parse stopped with `ec` at `stopped` into `chunk`: the error, by who
+  // stopped it. The handler's rejection comes with its reason and is placed
+  // by the value it rejected (correction 3 above); the parser's own error is
+  // placed first (correction 2) and then told by the byte at that place.
+  void stopped(const json::error_code& ec, std::string_view chunk, std::size_t stopped) {
+    if (const std::optional<RecordHandler::Rejection>& rejection = parser.handler().rejection()) {
+      fail(chunk, rejected_value_offset(rejection->value, chunk, stopped), rejection->reason);
+      return;
     }
+    const std::size_t at = literal_mismatch(ec, chunk, stopped);
+    fail(chunk, static_cast<std::ptrdiff_t>(at), parser_reason(ec, chunk, at));
+  }
+
+  // The reason for the parser's error `ec`, met at `at` into `chunk`.
+  [[nodiscard]] JsonError::Reason parser_reason(const json::error_code& ec, std::string_view chunk,
+                                                std::size_t at) const {
     if (ec == json::error::incomplete) {
       if (total_bytes + chunk.size() == 0) {
         return {"empty output, expected an array of diagnostics", JsonError::Cause::EmptyOutput};
@@ -198,12 +198,12 @@ struct RuffJsonIntake::Impl {
     if (ec == json::error::expected_hex_digit) {
       return {"expected four hex digits after \\u"};
     }
-    if (ec == json::error::syntax && offset < chunk.size()) {
-      const auto byte = static_cast<unsigned char>(chunk[offset]);
-      if ((byte == ']' || byte == '}') && previous_significant(chunk, offset) == ',') {
+    if (ec == json::error::syntax && at < chunk.size()) {
+      const auto byte = static_cast<unsigned char>(chunk[at]);
+      if ((byte == ']' || byte == '}') && previous_significant(chunk, at) == ',') {
         return {"trailing comma before '" + std::string(1, static_cast<char>(byte)) + "'"};
       }
-      if (byte == 0xEF && total_bytes + offset == 0) {
+      if (byte == 0xEF && total_bytes + at == 0) {
         return {"byte-order mark before the array, expected '['"};
       }
       // Whitespace between tokens is skipped, so any control byte the parser
@@ -213,7 +213,7 @@ struct RuffJsonIntake::Impl {
       }
       // Text where the array should begin was written by something else.
       return {"syntax error, unexpected " + describe_byte(byte),
-              handler.before_top() ? JsonError::Cause::NotRuffOutput : JsonError::Cause::Malformed};
+              parser.handler().before_top() ? JsonError::Cause::NotRuffOutput : JsonError::Cause::Malformed};
     }
     return {ec.message()};
   }
@@ -270,32 +270,34 @@ struct RuffJsonIntake::Impl {
     }
   }
 
-  // Correction 3 above: the offset that names a rejected value, from where
-  // the parser `stopped`; -1 is the last byte of the chunk before.
-  [[nodiscard]] std::ptrdiff_t problem_offset(std::string_view chunk, std::size_t stopped) const {
-    auto offset = static_cast<std::ptrdiff_t>(stopped);
-    const RecordHandler& handler = parser.handler();
-    if (handler.rejection().empty() || !handler.rejected_value()) {
+  // Correction 3 above: the offset that names a rejected value of kind
+  // `found` (none: the end of a record), from where the parser `stopped`;
+  // -1 is the last byte of the chunk before.
+  [[nodiscard]] static std::ptrdiff_t rejected_value_offset(std::optional<RecordHandler::Found> found,
+                                                            std::string_view chunk, std::size_t stopped) {
+    using Found = RecordHandler::Found;
+    const auto offset = static_cast<std::ptrdiff_t>(stopped);
+    if (!found) {
       return offset;
     }
-    using Found = RecordHandler::Found;
-    const Found found = *handler.rejected_value();
-    if (found == Found::Number) {
-      return offset - 1;
+    std::string_view literal;
+    switch (*found) {
+      case Found::Number: return offset - 1;
+      case Found::Null: literal = "null"; break;
+      case Found::True: literal = "true"; break;
+      case Found::False: literal = "false"; break;
+      case Found::Object:
+      case Found::Array:
+      case Found::String: return offset;
     }
-    if (found == Found::Null || found == Found::True || found == Found::False) {
-      const std::string_view literal = found == Found::Null ? "null" : (found == Found::True ? "true" : "false");
-      if (stopped < chunk.size() && chunk[stopped] == literal.front()) {
-        offset += static_cast<std::ptrdiff_t>(literal.size()) - 1;
-      }
-    }
-    return offset;
+    // A literal read in one step is handed over at its first byte.
+    const bool at_its_start = stopped < chunk.size() && chunk[stopped] == literal.front();
+    return at_its_start ? offset + static_cast<std::ptrdiff_t>(literal.size()) - 1 : offset;
   }
 
-  void fail(std::string_view chunk, std::ptrdiff_t offset, Failure failure) {
+  void fail(std::string_view chunk, std::ptrdiff_t offset, JsonError::Reason reason) {
     const auto [line, column] = position.at(chunk, offset);
-    error = JsonError{std::move(failure.message), line, column, failure.cause, std::move(failure.found_name),
-                      failure.found_name_bytes};
+    error = JsonError{std::move(reason), line, column};
   }
 
   json::basic_parser<RecordHandler> parser;
@@ -306,7 +308,7 @@ struct RuffJsonIntake::Impl {
   std::string held;  // the end of the last chunk, from a backslash on
 };
 
-RuffJsonIntake::RuffJsonIntake(CodeTally& tally) : impl_(std::make_unique<Impl>(tally)) {}
+RuffJsonIntake::RuffJsonIntake(RecordSink& sink) : impl_(std::make_unique<Impl>(sink)) {}
 
 RuffJsonIntake::~RuffJsonIntake() = default;
 
@@ -325,8 +327,8 @@ std::optional<JsonError> RuffJsonIntake::finish() {
 
 const RuffPanic& RuffJsonIntake::panic() const { return impl_->parser.handler().panic(); }
 
-std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally) {
-  RuffJsonIntake intake(tally);
+std::optional<JsonError> read_ruff_json(std::string_view output, RecordSink& sink) {
+  RuffJsonIntake intake(sink);
   intake.feed(output);
   return intake.finish();
 }

@@ -2,8 +2,9 @@
 // holding the output: a top-level array whose elements are objects with
 // exactly one string member "code" (all other members are checked for
 // well-formedness and skipped) or one-element arrays holding the code. Each
-// record's code goes to a CodeTally. An error names a line and column,
-// counted as the bytes pass, and the same ones wherever the output was cut.
+// record's code goes to a RecordSink (the run's is a CodeTally). An error
+// names a line and column, counted as the bytes pass, and the same ones
+// wherever the output was cut.
 #pragma once
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace onramp {
 
 class RuffJsonIntake {
  public:
-  explicit RuffJsonIntake(CodeTally& tally);
+  explicit RuffJsonIntake(RecordSink& sink);
   RuffJsonIntake(const RuffJsonIntake&) = delete;
   RuffJsonIntake& operator=(const RuffJsonIntake&) = delete;
   ~RuffJsonIntake();
@@ -42,6 +43,6 @@ class RuffJsonIntake {
 };
 
 // Reads one whole output held in memory; for callers that already have it.
-[[nodiscard]] std::optional<JsonError> read_ruff_json(std::string_view output, CodeTally& tally);
+[[nodiscard]] std::optional<JsonError> read_ruff_json(std::string_view output, RecordSink& sink);
 
 }  // namespace onramp

@@ -1,6 +1,6 @@
 // The grammar of ruff's JSON diagnostics, as the handler of Boost.JSON's push
 // parser: it follows the nesting, picks out each record's code, hands whole
-// records to a CodeTally and rejects, with a message, any shape a record
+// records to a RecordSink and rejects, with a message, any shape a record
 // cannot have. A record whose code is null is read by its "name": ruff writes
 // that for a file it cannot parse under preview ("invalid-syntax") and for a
 // rule that has no code. It also keeps the file and the message of the first
@@ -52,22 +52,20 @@ class RecordHandler {
   static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
   // NOLINTEND(readability-identifier-naming)
 
-  explicit RecordHandler(CodeTally& tally) : tally_(tally) {}
+  explicit RecordHandler(RecordSink& sink) : sink_(sink) {}
 
-  // The message of the rejection that stopped the parse; empty when the
-  // handler rejected nothing (the parser itself stopped, or nothing did).
-  [[nodiscard]] const std::string& rejection() const { return rejection_; }
-  // Why the output was rejected; Malformed unless rejection() says more.
-  [[nodiscard]] JsonError::Cause rejection_cause() const { return rejection_cause_; }
-  // The kind of value that was rejected; none for a rejection at the end of
-  // a record (a missing or duplicate code, an empty array).
-  [[nodiscard]] std::optional<Found> rejected_value() const { return rejected_value_; }
-  // The name of the record that was rejected because its code is null and
-  // its name is no rule's (cut to kMostCodeBytes), and that name's length.
-  [[nodiscard]] const std::string& rejected_name() const { return rejected_name_; }
-  [[nodiscard]] std::size_t rejected_name_bytes() const { return rejected_name_bytes_; }
+  // Why the handler stopped the parse: the reason the error gives, and the
+  // kind of value rejected, which only the error's place depends on.
+  struct Rejection {
+    JsonError::Reason reason;
+    std::optional<Found> value;  // none for a rejection at the end of a record (a missing code, an empty array)
+  };
+
+  // The rejection that stopped the parse; none when the handler rejected
+  // nothing (the parser itself stopped, or nothing did).
+  [[nodiscard]] const std::optional<Rejection>& rejection() const { return rejection_; }
   // See RuffJsonIntake::panic().
-  [[nodiscard]] const RuffPanic& panic() const { return panic_; }
+  [[nodiscard]] const RuffPanic& panic() const { return panic_watch_.panic; }
   // Whether the top-level array has been closed.
   [[nodiscard]] bool document_ended() const { return document_ended_; }
 
@@ -100,7 +98,7 @@ class RecordHandler {
 
   bool on_array_end(std::size_t /*size*/, json::error_code& ec) {
     if (depth_ == kInRecord) {
-      if (elements_ == 0) {
+      if (record_.elements == 0) {
         return reject_empty_record(ec);
       }
       return end_record(ec);
@@ -126,7 +124,7 @@ class RecordHandler {
 
   bool on_object_end(std::size_t /*size*/, json::error_code& ec) {
     if (depth_ == kInRecord) {
-      if (!have_code_) {
+      if (!record_.have_code) {
         return reject_missing_code(ec);
       }
       return end_record(ec);
@@ -153,19 +151,16 @@ class RecordHandler {
       key_length_ = 0;
     }
     // The whole name in one piece, as nearly every name comes, is compared in place.
-    member_is_code_ = name == kCodeKey;
-    if (watch_panic_) [[unlikely]] {
-      // The first of each is kept.
-      other_ = name == kMessageKey && panic_.message_bytes == 0 ? Other::Message
-               : name == kFileKey && panic_.file_bytes == 0     ? Other::File
-                                                                : Other::None;
+    record_.member_is_code = name == kCodeKey;
+    if (panic_watch_.watching) [[unlikely]] {
+      record_.kept = panic_watch_.kept_for(name);
     }
     // The rule's name matters only while the code may still be null; ruff
     // writes it after a code that is a string, so it is not compared there.
-    if (!have_code_ || code_is_null_) {
-      other_ = name == kNameKey ? Other::Name : Other::None;
+    if (!record_.have_code || record_.code_is_null) {
+      record_.kept = name == kNameKey ? Kept::RuleName : Kept::None;
     }
-    if (member_is_code_ && have_code_) {
+    if (record_.member_is_code && record_.have_code) {
       return reject_duplicate_code(ec);
     }
     return true;
@@ -174,10 +169,10 @@ class RecordHandler {
   // A string that does not belong where it stands is rejected by on_string,
   // at its closing quote, however it was cut into parts.
   bool on_string_part(json::string_view part, std::size_t /*total*/, json::error_code& /*ec*/) {
-    if (depth_ == kInRecord && elements_ == 0 && takes_code()) {
+    if (depth_ == kInRecord && record_.elements == 0 && takes_code()) {
       take_code(as_std(part));
-    } else if (depth_ == kInRecord && other_ != Other::None) [[unlikely]] {
-      take_other(as_std(part));
+    } else if (depth_ == kInRecord && record_.kept != Kept::None) [[unlikely]] {
+      take_kept(as_std(part));
     }
     return true;
   }
@@ -187,20 +182,20 @@ class RecordHandler {
       case kTop: return reject_top(Found::String, ec);
       case kInTop: return reject_element(Found::String, ec);
       case kInRecord:
-        if (record_kind_ == Record::Positional && elements_ > 0) {
+        if (record_.kind == Record::Positional && record_.elements > 0) {
           return reject_second_element(Found::String, ec);
         }
         if (takes_code()) {
           take_code(as_std(part));
-          record_.code_bytes = total;
-          have_code_ = true;
-          member_is_code_ = false;
-          other_ = Other::None;
-          ++elements_;
-          watch_panic_ = !panic_.seen && record_.code == kPanicCode;
-        } else if (other_ != Other::None) [[unlikely]] {
-          take_other(as_std(part));
-          end_other(total);
+          record_.code.code_bytes = total;
+          record_.have_code = true;
+          record_.member_is_code = false;
+          record_.kept = Kept::None;
+          ++record_.elements;
+          panic_watch_.watching = !panic_watch_.panic.seen && record_.code.code == kPanicCode;
+        } else if (record_.kept != Kept::None) [[unlikely]] {
+          take_kept(as_std(part));
+          end_kept(total);
         }
         return true;
       default: return true;
@@ -219,11 +214,11 @@ class RecordHandler {
   }
   bool on_bool(bool value, json::error_code& ec) { return scalar(value ? Found::True : Found::False, ec); }
   bool on_null(json::error_code& ec) {
-    if (depth_ == kInRecord && member_is_code_ && record_kind_ == Record::Object) {
+    if (depth_ == kInRecord && record_.member_is_code && record_.kind == Record::Object) {
       // Read by the record's name when it ends (end_record).
-      have_code_ = true;
-      code_is_null_ = true;
-      member_is_code_ = false;
+      record_.have_code = true;
+      record_.code_is_null = true;
+      record_.member_is_code = false;
       return true;
     }
     return scalar(Found::Null, ec);
@@ -240,61 +235,92 @@ class RecordHandler {
   static constexpr std::size_t kInTop = 1;
   static constexpr std::size_t kInRecord = 2;
   static constexpr std::string_view kCodeKey = "code";
-  // ruff's record of a crash of its own: the code "panic", and what crashed
-  // in the member "message".
-  static constexpr std::string_view kPanicCode = "panic";
+  // ruff's record of a crash of its own (kPanicCode) says what crashed in
+  // the members "message" and "filename".
   static constexpr std::string_view kMessageKey = "message";
   static constexpr std::string_view kFileKey = "filename";
   static constexpr std::string_view kNameKey = "name";
   // The longest member name that matters.
   static constexpr std::size_t kLongestKey = kFileKey.size();
 
-  // The member being read at record level, when it is one to keep: the
+  // The member being read at record level when it is one that is kept: the
   // first panic's message or file, or the rule's name of a null code.
-  enum class Other : std::uint8_t { None, Message, File, Name };
+  enum class Kept : std::uint8_t { None, PanicMessage, PanicFile, RuleName };
 
   enum class Record : std::uint8_t { Object, Positional };
+
+  // What is known of the record being read, but for its strings.
+  struct RecordMarks {
+    Record kind = Record::Object;
+    bool have_code = false;
+    bool code_is_null = false;    // the code is null: the name says what the record is
+    bool member_is_code = false;  // the member being read is "code"
+    Kept kept = Kept::None;       // the member being read, when it is kept
+    std::size_t names_seen = 0;   // string "name" members read
+    std::size_t name_bytes = 0;   // the last one's whole length
+    std::size_t elements = 0;     // strings read in a positional record
+  };
+
+  // All that is known of the record being read. restart() begins the next
+  // record afresh, in one step; the strings keep their buffers, so that no
+  // record allocates.
+  struct RecordState : RecordMarks {
+    std::string name{};  // the last string "name", while it may matter
+    RuffSparseJson code{};
+
+    void restart(Record next_kind) {
+      static_cast<RecordMarks&>(*this) = RecordMarks{.kind = next_kind};
+      name.clear();
+      code.code.clear();
+    }
+  };
+
+  // The first "panic" record: whether the record being read is it, and what
+  // is kept of it.
+  struct PanicWatch {
+    bool watching = false;
+    RuffPanic panic;
+
+    // The member named `key` of the panic record, if it is one to keep: the
+    // first message and the first file are.
+    [[nodiscard]] Kept kept_for(std::string_view key) const {
+      return key == kMessageKey && panic.message_bytes == 0 ? Kept::PanicMessage
+             : key == kFileKey && panic.file_bytes == 0     ? Kept::PanicFile
+                                                            : Kept::None;
+    }
+  };
 
   static std::string_view as_std(json::string_view text) { return {text.data(), text.size()}; }
 
   void begin_record(Record kind) {
     depth_ = kInRecord;
-    record_kind_ = kind;
-    have_code_ = false;
-    code_is_null_ = false;
-    member_is_code_ = false;
-    other_ = Other::None;
-    names_seen_ = 0;
-    elements_ = 0;
-    record_.code.clear();
+    record_.restart(kind);
   }
 
   // A piece of the code, of which at most kMostCodeBytes are kept.
   [[gnu::noinline]] void take_code(std::string_view part);
-  // A piece of the member other_ names: the panic's message (its start and
-  // its end are kept) or file, or the record's name (at most one byte more
-  // than a rule name may have).
-  [[gnu::cold, gnu::noinline]] void take_other(std::string_view part);
+  // A piece of the member record_.kept names: the panic's message (its
+  // start and its end are kept) or file, or the record's name (at most one
+  // byte more than a rule name may have).
+  [[gnu::cold, gnu::noinline]] void take_kept(std::string_view part);
   // That member, of `total` bytes, has been read whole.
-  [[gnu::cold, gnu::noinline]] void end_other(std::size_t total);
-  // Hands the record to the tally, its code repaired to well-formed UTF-8;
+  [[gnu::cold, gnu::noinline]] void end_kept(std::size_t total);
+  // Hands the record to the sink, its code repaired to well-formed UTF-8;
   // rejects a record whose code is null and whose name is missing or no rule's.
   [[gnu::noinline]] bool end_record(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool end_null_code_record(json::error_code& ec);
 
   // Whether a string at record level is the record's code.
-  [[nodiscard]] bool takes_code() const { return record_kind_ == Record::Positional || member_is_code_; }
+  [[nodiscard]] bool takes_code() const { return record_.kind == Record::Positional || record_.member_is_code; }
 
   // A non-string value at record level: a member value, which is fine unless
   // it is the code, or an element of a positional record, which is not.
   bool record_value(Found found, json::error_code& ec) {
-    if (record_kind_ == Record::Positional || member_is_code_) {
+    if (record_.kind == Record::Positional || record_.member_is_code) {
       return reject_record_value(found, ec);
     }
-    if (other_ != Other::None) [[unlikely]] {
-      // A message, file or name that is not a string is none.
-      other_ = Other::None;
-    }
+    // A message, file or name that is not a string is none.
+    record_.kept = Kept::None;
     return true;
   }
 
@@ -318,8 +344,8 @@ class RecordHandler {
     }
   }
 
-  // Each rejection sets the message, the cause and the rejected value, sets
-  // `ec` so that the parser stops, and returns false.
+  // Each rejection keeps its reason and the rejected value, sets `ec` so
+  // that the parser stops, and returns false.
   [[gnu::cold, gnu::noinline]] bool reject_record_value(Found found, json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_top(Found found, json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_element(Found found, json::error_code& ec);
@@ -327,36 +353,21 @@ class RecordHandler {
   [[gnu::cold, gnu::noinline]] bool reject_empty_record(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_missing_code(json::error_code& ec);
   [[gnu::cold, gnu::noinline]] bool reject_duplicate_code(json::error_code& ec);
-  [[gnu::cold, gnu::noinline]] bool reject_null_code(JsonError::Cause cause, std::string_view message,
-                                                     json::error_code& ec);
   // "invalid type: <found>, <expected>"
-  [[gnu::cold, gnu::noinline]] bool reject_type(Found found, std::string_view expected, json::error_code& ec);
-  [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, std::string_view message,
+  [[gnu::cold, gnu::noinline]] bool reject_type(Found found, std::string_view expected, json::error_code& ec,
+                                                JsonError::Cause cause = JsonError::Cause::Malformed);
+  [[gnu::cold, gnu::noinline]] bool reject(json::error_code& ec, JsonError::Reason reason,
                                            std::optional<Found> found = std::nullopt);
 
-  CodeTally& tally_;
+  RecordSink& sink_;
   std::size_t depth_ = kTop;
   std::bitset<kMaxJsonDepth + 1> in_array_;  // at each depth, whether the container there is an array
-  Record record_kind_ = Record::Object;
-  RuffSparseJson record_;
-  bool have_code_ = false;
-  bool code_is_null_ = false;    // the record's code is null: its name says what it is
-  bool member_is_code_ = false;  // the member being read at record level is "code"
-  Other other_ = Other::None;
-  std::string name_;            // the last string "name" of the record, while it may matter
-  std::size_t name_bytes_ = 0;  // that name's whole length
-  std::size_t names_seen_ = 0;  // string "name" members read in the record
-  std::size_t elements_ = 0;    // strings read in a positional record
+  RecordState record_;
   std::array<char, kLongestKey> key_{};
   std::size_t key_length_ = 0;
-  bool watch_panic_ = false;  // this record is the first "panic": look for its message and file
-  RuffPanic panic_;
+  PanicWatch panic_watch_;
   bool document_ended_ = false;
-  std::string rejection_;
-  std::string rejected_name_;
-  std::size_t rejected_name_bytes_ = 0;
-  JsonError::Cause rejection_cause_ = JsonError::Cause::Malformed;
-  std::optional<Found> rejected_value_;
+  std::optional<Rejection> rejection_;
 };
 
 }  // namespace onramp

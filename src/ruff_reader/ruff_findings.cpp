@@ -3,10 +3,16 @@
 #include <algorithm>
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include "catalogue/ruff_code.hpp"
 
 namespace onramp {
+
+bool is_rule_name(std::string_view text) {
+  return !text.empty() && text.size() <= kMostCodeBytes &&
+         std::ranges::all_of(text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
 
 std::vector<Linter> LinterSet::in_catalogue_order() const {
   std::vector<Linter> ordered;
@@ -21,63 +27,101 @@ std::vector<Linter> LinterSet::in_catalogue_order() const {
 
 namespace {
 
-using Positions = boost::unordered_flat_map<std::string, std::size_t>;
+// What a code stands for, worked out once per distinct code.
+struct Meaning {
+  enum class Kind : std::uint8_t { Family, IoError, SyntaxError, RuleName, NoRule };
+  Kind kind = Kind::NoRule;
+  Linter linter{};  // for Family and IoError
+};
 
-// Counts one more of `code` in `entries`, as a new entry last when it is new.
-void count(std::vector<CodeTally::Entry>& entries, Positions& positions, const std::string& code, std::size_t bytes,
-           bool cut) {
-  const auto [position, inserted] = positions.try_emplace(code, entries.size());
-  if (inserted) {
-    entries.push_back(CodeTally::Entry{code, 1, bytes, cut});
-  } else {
-    ++entries[position->second].count;
+Meaning meaning_of(const std::string& code) {
+  using Kind = Meaning::Kind;
+  if (code == kSyntaxErrorName) {
+    return {Kind::SyntaxError};
   }
+  if (const auto rule_code = RuffCode::from_str(code)) {
+    return {code == kIoErrorCode ? Kind::IoError : Kind::Family, rule_code->linter()};
+  }
+  if (code != kPanicCode && is_rule_name(code)) {
+    return {Kind::RuleName};
+  }
+  return {Kind::NoRule};
 }
 
 }  // namespace
 
-struct CodeTally::Index {
-  Positions positions;
-  Positions name_positions;
+struct CodeTally::Memory {
+  std::size_t most_remembered = 0;
+  boost::unordered_flat_map<std::string, Meaning> meanings;
+  boost::unordered_flat_set<std::string> rule_names;
 };
 
-CodeTally::CodeTally() : index_(std::make_unique<Index>()) {}
-CodeTally::CodeTally(CodeTally&& other) noexcept = default;
-CodeTally& CodeTally::operator=(CodeTally&& other) noexcept = default;
+CodeTally::CodeTally(std::size_t most_remembered) : memory_(std::make_unique<Memory>()) {
+  memory_->most_remembered = most_remembered;
+}
+
 CodeTally::~CodeTally() = default;
 
 void CodeTally::add(const RuffSparseJson& record) {
-  count(entries_, index_->positions, record.code, record.cut ? record.code_bytes : record.code.size(), record.cut);
+  // A code that was cut is longer than any rule code or name, whatever its start.
+  if (record.cut) [[unlikely]] {
+    count_unknown(record.code, record.code_bytes, UnknownCode::Why::TooLong);
+    return;
+  }
+  Meaning meaning;
+  if (const auto known = memory_->meanings.find(record.code); known != memory_->meanings.end()) {
+    meaning = known->second;
+  } else {
+    meaning = meaning_of(record.code);
+    if (memory_->meanings.size() < memory_->most_remembered) {
+      memory_->meanings.emplace(record.code, meaning);
+    }
+  }
+  switch (meaning.kind) {
+    case Meaning::Kind::IoError: ++findings_.io_error_count; [[fallthrough]];
+    case Meaning::Kind::Family:
+      ++findings_.problem_count;
+      findings_.failing_linters.insert(meaning.linter);
+      return;
+    case Meaning::Kind::SyntaxError: ++findings_.syntax_error_count; return;
+    case Meaning::Kind::RuleName: count_rule_name(record.code, record.code.size()); return;
+    case Meaning::Kind::NoRule: count_unknown(record.code, record.code.size(), UnknownCode::Why::NoRule); return;
+  }
 }
 
 void CodeTally::add_rule_name(std::string_view name) {
-  count(rule_names_, index_->name_positions, std::string(name), name.size(), false);
+  if (name == kSyntaxErrorName) {
+    ++findings_.syntax_error_count;
+    return;
+  }
+  count_rule_name(name, name.size());
+}
+
+void CodeTally::count_rule_name(std::string_view name, std::size_t bytes) {
+  boost::unordered_flat_set<std::string>& names = memory_->rule_names;
+  std::string rule(name);
+  if (names.size() == kMostRulesWithoutCode && !names.contains(rule)) [[unlikely]] {
+    count_unknown(name, bytes, UnknownCode::Why::OneRuleTooMany);
+    return;
+  }
+  ++findings_.problem_count;
+  names.insert(std::move(rule));
+}
+
+void CodeTally::count_unknown(std::string_view code, std::size_t bytes, UnknownCode::Why why) {
+  ++findings_.problem_count;
+  if (!unknown_) {
+    unknown_ = UnknownCode{std::string(code), bytes, why};
+  }
 }
 
 Expected<RuffFindings, UnknownCode> CodeTally::finish() const {
-  RuffFindings findings;
-  for (const Entry& rule : rule_names_) {
-    if (rule.code == kSyntaxErrorName) {
-      findings.syntax_error_count += rule.count;
-      continue;
-    }
-    findings.problem_count += rule.count;
-    findings.failing_rules_without_code.push_back(rule.code);
+  if (unknown_) {
+    return Unexpected{*unknown_};
   }
+  RuffFindings findings = findings_;
+  findings.failing_rules_without_code.assign(memory_->rule_names.begin(), memory_->rule_names.end());
   std::ranges::sort(findings.failing_rules_without_code);
-  for (const Entry& entry : entries_) {
-    if (entry.code == kSyntaxErrorName) {
-      findings.syntax_error_count += entry.count;
-      continue;
-    }
-    findings.problem_count += entry.count;
-    // A code that was cut is longer than any rule code, whatever its start.
-    const auto code = RuffCode::from_str(entry.code);
-    if (entry.cut || !code) {
-      return Unexpected{UnknownCode{entry.code, entry.bytes, entry.cut}};
-    }
-    findings.failing_linters.insert(code->linter());
-  }
   return findings;
 }
 

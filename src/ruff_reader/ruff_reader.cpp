@@ -9,7 +9,9 @@
 #include "ruff_reader/json_intake.hpp"
 #include "ruff_reader/start_failure.hpp"
 #include "support/output.hpp"
+#include "support/path_search.hpp"
 #include "support/process.hpp"
+#include "support/same_file.hpp"
 #include "support/stream_tail.hpp"
 
 namespace onramp {
@@ -43,28 +45,40 @@ class IntakeSink final : public OutputSink {
 
 // A C library that starts a child before it knows whether the exec works
 // (glibc before 2.24) reports a failed start as an exit status of 127 with
-// nothing written. When the files on PATH say why ruff could not be started,
-// that is the failure, as any other C library reports it.
-std::optional<ReadFailure> start_failure_reported_as_exit(const ChildEnd& end, bool wrote) {
+// nothing written. When the file that was started says why it could not
+// run, that is the failure, as any other C library reports it.
+std::optional<StartFailure> start_failure_reported_as_exit(const PathSearch& search, const ChildEnd& end, bool wrote) {
   if (wrote || end.how != ChildEnd::How::Exited || end.code != kExitCommandNotRun) {
     return std::nullopt;
   }
-  const std::optional<int> error = start_error_from_path();
-  if (!error) {
-    return std::nullopt;
-  }
-  return ReadFailure{"failed to execute process", OsError{*error}.describe(), explain_start_failure(*error)};
+  return failure_reported_as_exit(search);
 }
 
-ReadFailure process_failure(const ProcessError& error) {
+ReadFailure start_failure(const StartFailure& failure) {
+  return {"failed to execute process", failure.error.describe(), explain_start_failure(failure)};
+}
+
+ReadFailure process_failure(const PathSearch& search, const ProcessError& error) {
   if (error.stage == ProcessError::Stage::Collect) {
     return {"unexpected error while reading ruff's output (" + error.call + ")", error.os_error.describe()};
   }
-  ReadFailure failure{"failed to execute process", error.os_error.describe()};
   if (error.stage == ProcessError::Stage::Start) {
-    failure.notes = explain_start_failure(error.os_error.number);
+    return start_failure(failure_of_start(search, error.os_error));
   }
-  return failure;
+  return {"failed to execute process", error.os_error.describe()};
+}
+
+// A shell that sends standard output to a settings file of ruff's has made
+// or emptied that file (or appends to it) before the program starts: ruff
+// would read it as the project's settings, and the fragment would land in it.
+std::optional<ReadFailure> output_is_settings_file() {
+  for (const std::string_view name : kRuffSettingsFiles) {
+    if (const std::optional<SameFile> same = same_file(kStandardOutput, std::string(name))) {
+      return ReadFailure{"standard output is ruff's settings file", std::string(name),
+                         settings_file_output_hints(name, same->appends)};
+    }
+  }
+  return std::nullopt;
 }
 
 // kRuffCommand as a user types it, to see by hand what ruff does here. A
@@ -86,19 +100,33 @@ std::string command_by_hand() {
 }  // namespace
 
 Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
+  if (std::optional<ReadFailure> settings = output_is_settings_file()) {
+    return Unexpected{*std::move(settings)};
+  }
   CodeTally tally;
   RuffJsonIntake intake(tally);
   StreamTail stderr_tail;
   IntakeSink sink(intake, stderr_tail);
-  const Expected<ChildEnd, ProcessError> ran = run_captured(kRuffCommand[0], kRuffCommand, sink, kRuffUnsetEnvironment);
-  if (!ran) {
-    return Unexpected{process_failure(ran.error())};
+  // The `ruff` a shell would run here, searched once: the start and, when
+  // it fails, the explanation both read this one search.
+  const PathSearch search = search_path(kRuffCommand[0]);
+  const Candidate* ruff = search.chosen_candidate();
+  if (ruff == nullptr) {
+    return Unexpected{start_failure(failure_without_start(search))};
   }
-  if (std::optional<ReadFailure> not_started = start_failure_reported_as_exit(ran.value(), sink.wrote())) {
-    return Unexpected{*std::move(not_started)};
+  const Expected<ChildEnd, ProcessError> ran = run_captured(ruff->path, kRuffCommand, sink, kRuffUnsetEnvironment);
+  if (!ran) {
+    if (ran.error().stage == ProcessError::Stage::Stopped) {
+      // ruff has got the signal and ended; this run ends by it too, without a word.
+      end_by_stop_request(ran.error().signal);
+    }
+    return Unexpected{process_failure(search, ran.error())};
+  }
+  if (std::optional<StartFailure> not_started = start_failure_reported_as_exit(search, ran.value(), sink.wrote())) {
+    return Unexpected{start_failure(*not_started)};
   }
   const PrintableLines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
-  const auto run = [&] { return RuffRun{ran.value(), !stderr_lines.lines.empty(), command_by_hand(), ruff_on_path()}; };
+  const auto run = [&] { return RuffRun{ran.value(), !stderr_lines.lines.empty(), command_by_hand(), ruff->path}; };
   const auto failure = [&](std::string doing, std::string description, std::vector<std::string> notes,
                            const std::vector<std::string>& hints) {
     const std::vector<std::string> run_notes = ruff_run_notes(ran.value(), stderr_lines);

@@ -38,6 +38,9 @@ inline const std::vector<std::string> kRuffCommand = [] {
 // file, overwriting it, and nothing onto the pipe.
 inline const std::vector<std::string_view> kRuffUnsetEnvironment = {"RUFF_OUTPUT_FILE"};
 
+// The files ruff reads as a folder's settings, in the order it prefers them.
+inline constexpr std::string_view kRuffSettingsFiles[] = {".ruff.toml", "ruff.toml", "pyproject.toml"};
+
 // Why no findings came out of a run: what was being done, what went wrong,
 // and what the user should know to mend it.
 struct ReadFailure {
@@ -47,9 +50,11 @@ struct ReadFailure {
 };
 
 // Runs kRuffCommand and reads its output. The failures, in the order they
-// win: a pipe could not be read; ruff could not be started or waited for;
-// the output is not ruff's JSON; a code is not a rule code (the first such
-// in output order).
+// win: standard output is one of kRuffSettingsFiles in the working folder
+// (ruff is not run: it would read the fragment's file as the project's
+// settings); a pipe could not be read; ruff could not be started or waited
+// for; the output is not ruff's JSON; a code is not a rule code (the first
+// such in output order).
 [[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings();
 
 // collect_ruff_findings(); a failure ends the run with its message.

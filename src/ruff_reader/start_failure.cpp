@@ -1,73 +1,22 @@
 #include "ruff_reader/start_failure.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string_view>
+
+#include "support/printable.hpp"
 
 namespace onramp {
 namespace {
 
-namespace fs = std::filesystem;
+using Cause = StartFailure::Cause;
 
-// Where the system looks for ruff, in order: each directory of PATH (an
-// empty entry is the current directory; without PATH the C library searches
-// /bin and /usr/bin) with "/ruff" appended.
-std::vector<std::string> path_candidates() {
-  const char* path = std::getenv("PATH");
-  const std::string_view list = path == nullptr ? "/bin:/usr/bin" : path;
-  std::vector<std::string> candidates;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = list.find(':', start);
-    const std::string_view entry = list.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    candidates.push_back((entry.empty() ? std::string(".") : std::string(entry)) + "/ruff");
-    if (colon == std::string_view::npos) {
-      return candidates;
-    }
-    start = colon + 1;
-  }
-}
-
-// The first file named ruff on PATH, whatever it is (a dangling link included).
-std::optional<std::string> first_on_path() {
-  for (const std::string& candidate : path_candidates()) {
-    struct stat status {};
-    if (::lstat(candidate.c_str(), &status) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
-
-bool exists(const std::string& file) {
-  struct stat status {};
-  return ::stat(file.c_str(), &status) == 0;
-}
-
-// The interpreter named on a "#!" first line, or nothing when `file` does not start with "#!".
-std::optional<std::string> script_interpreter(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string first_line;
-  if (!std::getline(in, first_line) || !first_line.starts_with("#!")) {
-    return std::nullopt;
-  }
-  const std::size_t start = first_line.find_first_not_of(" \t", 2);
-  if (start == std::string::npos) {
-    return std::string();
-  }
-  const std::size_t end = first_line.find_first_of(" \t\r", start);
-  return first_line.substr(start, end == std::string::npos ? end : end - start);
-}
+// ruff's input is /dev/null; without it no start can succeed, whatever PATH holds.
+bool dev_null_missing() { return ::access("/dev/null", R_OK) != 0; }
 
 // A ruff in the project's own virtual environment, which is not on PATH until
-// the environment is activated.
+// the environment is activated: the environment's folder.
 std::optional<std::string> project_environment_ruff() {
   for (const std::string_view environment : {".venv", "venv"}) {
     const std::string candidate = std::string(environment) + "/bin/ruff";
@@ -78,120 +27,121 @@ std::optional<std::string> project_environment_ruff() {
   return std::nullopt;
 }
 
-std::vector<std::string> explain_not_found() {
-  if (::access("/dev/null", R_OK) != 0) {
-    return {"/dev/null is missing or cannot be read, and ruff is started with it as its input:",
-            "this system (or container) needs a /dev/null device."};
+// A failure whose first line is "No such file or directory": /dev/null
+// first, since without it nothing starts; else `otherwise`.
+StartFailure not_found(StartFailure otherwise) {
+  if (dev_null_missing()) {
+    return {Cause::NoDevNull, OsError{ENOENT}, {}, {}};
   }
-  const std::optional<std::string> found = first_on_path();
-  if (!found) {
-    if (const std::optional<std::string> environment = project_environment_ruff()) {
-      return {"ruff is not on PATH, but this project has one in " + *environment + "/bin/ruff.",
-              "Activate that environment (. " + *environment +
-                  "/bin/activate) and run ruff-onramp again, or run: PATH=\"$PWD/" + *environment +
-                  "/bin:$PATH\" ruff-onramp"};
-    }
-    return {"ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/"};
-  }
-  std::error_code ignored;
-  if (fs::is_symlink(fs::symlink_status(*found, ignored)) && !exists(*found)) {
-    const fs::path target = fs::read_symlink(*found, ignored);
-    return {*found + " is a symbolic link to " + target.string() + ", which does not exist.",
-            "Reinstall ruff, or remove the link."};
-  }
-  if (const std::optional<std::string> interpreter = script_interpreter(*found); interpreter && !exists(*interpreter)) {
-    return {*found + " is a script for the interpreter " + (interpreter->empty() ? "(none named)" : *interpreter) +
-                ", which does not exist.",
-            "Was its virtual environment made with a Python that is gone? Recreate the environment, or reinstall "
-            "ruff."};
-  }
-  return {*found + " exists, but the system cannot start it: it may be built for another kind of machine.",
-          "Reinstall ruff."};
-}
-
-// The first ruff on PATH that the system refuses to run, and why.
-std::vector<std::string> explain_refused() {
-  for (const std::string& candidate : path_candidates()) {
-    struct stat status {};
-    if (::stat(candidate.c_str(), &status) != 0) {
-      continue;
-    }
-    if (S_ISDIR(status.st_mode)) {
-      return {candidate + " is a directory, not a program."};
-    }
-    if (::access(candidate.c_str(), X_OK) != 0) {
-      std::string line = candidate;
-      line.append(" is not executable: make it so (chmod +x ").append(candidate).append("), or reinstall ruff.");
-      return {line};
-    }
-  }
-  return {};
-}
-
-std::vector<std::string> explain_not_a_program() {
-  const std::optional<std::string> found = first_on_path();
-  if (!found) {
-    return {};
-  }
-  return {*found + " is not a program: neither a binary for this machine nor a script that starts with #!.",
-          "Reinstall ruff."};
+  return otherwise;
 }
 
 }  // namespace
 
-std::optional<int> start_error_from_path() {
-  if (::access("/dev/null", R_OK) != 0) {
-    return ENOENT;
+StartFailure failure_without_start(const PathSearch& search) {
+  // A file that may not be run is what a shell reports too ("Permission
+  // denied"); then a loop of links, then a link to nothing.
+  if (const Candidate* refused = search.first_of({CandidateKind::NotExecutable, CandidateKind::Directory})) {
+    const Cause cause = refused->kind == CandidateKind::Directory ? Cause::Directory : Cause::NotExecutable;
+    return {cause, OsError{EACCES}, refused->path, {}};
   }
-  // The search goes on past a file that is missing (a dangling link, a
-  // script whose interpreter is gone) or that may not be run, and stops at
-  // the first that the system starts or cannot make sense of.
-  bool refused = false;
-  for (const std::string& candidate : path_candidates()) {
-    struct stat status {};
-    if (::stat(candidate.c_str(), &status) != 0) {
-      continue;
-    }
-    if (S_ISDIR(status.st_mode) || ::access(candidate.c_str(), X_OK) != 0) {
-      refused = true;
-      continue;
-    }
-    if (const std::optional<std::string> interpreter = script_interpreter(candidate)) {
-      if (interpreter->empty() || !exists(*interpreter)) {
-        continue;
-      }
-      return std::nullopt;
-    }
-    std::ifstream in(candidate, std::ios::binary);
-    std::array<char, 4> magic{};
-    in.read(magic.data(), magic.size());
-    if (std::string_view(magic.data(), magic.size()) ==
-        "\x7f"
-        "ELF") {
-      return std::nullopt;
-    }
-    return ENOEXEC;
+  if (const Candidate* loop = search.first_of({CandidateKind::LinkLoop})) {
+    return {Cause::LinkLoop, OsError{ELOOP}, loop->path, loop->detail};
   }
-  return refused ? EACCES : ENOENT;
+  if (const Candidate* dangling = search.first_of({CandidateKind::DanglingLink})) {
+    return not_found({Cause::DanglingLink, OsError{ENOENT}, dangling->path, dangling->detail});
+  }
+  if (std::optional<std::string> environment = project_environment_ruff()) {
+    return not_found({Cause::InProjectOnly, OsError{ENOENT}, {}, *std::move(environment)});
+  }
+  return not_found({Cause::NotInstalled, OsError{ENOENT}, {}, {}});
 }
 
-std::optional<std::string> ruff_on_path() {
-  for (const std::string& candidate : path_candidates()) {
-    struct stat status {};
-    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+StartFailure failure_of_start(const PathSearch& search, OsError error) {
+  const Candidate* chosen = search.chosen_candidate();
+  if (chosen == nullptr) {
+    return {Cause::Refused, error, {}, {}};
+  }
+  switch (error.number) {
+    case ENOENT:
+      if (chosen->kind == CandidateKind::MissingInterpreter) {
+        return not_found({Cause::MissingInterpreter, error, chosen->path, chosen->detail});
+      }
+      return not_found({Cause::CannotLoad, error, chosen->path, {}});
+    case ENOEXEC: return {Cause::NotAProgram, error, chosen->path, {}};
+    case ETXTBSY: return {Cause::Busy, error, chosen->path, {}};
+    default: return {Cause::Refused, error, chosen->path, {}};
+  }
+}
+
+std::optional<StartFailure> failure_reported_as_exit(const PathSearch& search) {
+  const Candidate* chosen = search.chosen_candidate();
+  if (chosen == nullptr) {
+    return std::nullopt;
+  }
+  if (dev_null_missing()) {
+    return StartFailure{Cause::NoDevNull, OsError{ENOENT}, {}, {}};
+  }
+  switch (chosen->kind) {
+    case CandidateKind::MissingInterpreter:
+      return StartFailure{Cause::MissingInterpreter, OsError{ENOENT}, chosen->path, chosen->detail};
+    case CandidateKind::NotAProgram: return StartFailure{Cause::NotAProgram, OsError{ENOEXEC}, chosen->path, {}};
+    case CandidateKind::Runnable:
+    case CandidateKind::Absent:
+    case CandidateKind::DanglingLink:
+    case CandidateKind::LinkLoop:
+    case CandidateKind::Directory:
+    case CandidateKind::NotExecutable: return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> explain_start_failure(int error_number) {
-  switch (error_number) {
-    case ENOENT: return explain_not_found();
-    case EACCES: return explain_refused();
-    case ENOEXEC: return explain_not_a_program();
-    default: return {};
+std::vector<std::string> explain_start_failure(const StartFailure& failure) {
+  const std::string file = printable_line(failure.file);
+  const std::string detail = printable_line(failure.detail);
+  switch (failure.cause) {
+    case Cause::NoDevNull:
+      return {"/dev/null is missing or cannot be read, and ruff is started with it as its input:",
+              "this system (or container) needs a /dev/null device."};
+    case Cause::NotInstalled:
+      return {"ruff-onramp runs `ruff` from PATH; is ruff installed? https://docs.astral.sh/ruff/installation/"};
+    case Cause::InProjectOnly:
+      return {"ruff is not on PATH, but this project has one in " + detail + "/bin/ruff.",
+              "Activate that environment (. " + detail +
+                  "/bin/activate) and run ruff-onramp again, or run: PATH=\"$PWD/" + detail +
+                  "/bin:$PATH\" ruff-onramp"};
+    case Cause::DanglingLink:
+      return {file + " is a symbolic link to " + detail + ", which does not exist.",
+              "Reinstall ruff, or remove the link."};
+    case Cause::LinkLoop:
+      return {file + " is a symbolic link to " + detail + ", and its links lead round in a loop, never to a file.",
+              "Reinstall ruff, or remove the link."};
+    case Cause::Directory: return {file + " is a directory, not a program."};
+    case Cause::NotExecutable:
+      return {file + " is not executable: make it so (chmod +x " + file + "), or reinstall ruff."};
+    case Cause::MissingInterpreter:
+      return {file + " is a script for the interpreter " + (failure.detail.empty() ? "(none named)" : detail) +
+                  ", which does not exist.",
+              "Was its virtual environment made with a Python that is gone? Recreate the environment, or reinstall "
+              "ruff."};
+    case Cause::NotAProgram:
+      return {file + " is not a program: neither a binary for this machine nor a script that starts with #!.",
+              "Reinstall ruff."};
+    case Cause::CannotLoad:
+      return {file + " exists, but the system cannot start it: it may be built for another kind of machine.",
+              "Reinstall ruff."};
+    case Cause::Busy:
+      return {file + " is being written at this moment (is an install or upgrade of ruff still running?),",
+              "and the system runs no file while it is written. Wait until that has finished, then run ruff-onramp "
+              "again."};
+    case Cause::Refused:
+      if (failure.file.empty()) {
+        return {};
+      }
+      return {file + " is the `ruff` on PATH (`command -v ruff` names it), and the system would not start it.",
+              "Run `ruff --version` here to see whether it starts at all; if it does not, reinstall ruff."};
   }
+  return {};
 }
 
 }  // namespace onramp

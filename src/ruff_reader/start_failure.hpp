@@ -1,29 +1,59 @@
-// Why ruff could not be started, in words a Python developer can act on. The
-// system only says "No such file or directory" or "Permission denied"; this
-// looks at PATH, the `ruff` files on it, the interpreter a script names, and
-// the project's own virtual environment to say which it was. It runs only
-// after a failed start, and reads nothing but file metadata and first lines.
+// Why ruff could not be started, in two halves kept apart: the facts (which
+// `ruff` on PATH, what kind of file it is, what the system said), found once
+// from the one search of PATH that the start itself used; and the words a
+// Python developer can act on. The system only says "No such file or
+// directory" or "Permission denied"; the facts say which file and why.
+// Nothing here runs anything: it reads file metadata and first bytes only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/os_error.hpp"
+#include "support/path_search.hpp"
+
 namespace onramp {
 
-// Further lines for the failure message after `ruff` (kRuffCommand's bare
-// name, looked up on PATH) failed to start with the error number
-// `error_number`. Empty when there is nothing useful to add.
-[[nodiscard]] std::vector<std::string> explain_start_failure(int error_number);
+// One failed start of `ruff`, as facts.
+struct StartFailure {
+  enum class Cause : std::uint8_t {
+    NoDevNull,           // /dev/null, ruff's input, is missing or unreadable
+    NotInstalled,        // no `ruff` on PATH, nor in the project's environment
+    InProjectOnly,       // none on PATH, but the project's environment has one; `detail` is its folder
+    DanglingLink,        // `file` is a link to `detail`, which does not exist
+    LinkLoop,            // `file` is a link whose links lead round in a loop, starting at `detail`
+    Directory,           // `file` is a directory
+    NotExecutable,       // `file` may not be executed
+    MissingInterpreter,  // `file` is a script for `detail`, which does not exist (empty: it names none)
+    NotAProgram,         // `file` is neither a binary for this machine nor a script
+    CannotLoad,          // `file` looks runnable, but the system finds something it needs missing
+    Busy,                // `file` is being written, so it cannot be run
+    Refused,             // the system refused to start `file` for another reason: `error` says which
+  };
 
-// The error a start of `ruff` from PATH fails with, as the system's search
-// of PATH meets it, found from the files alone; nothing when a `ruff` on PATH
-// can be started. For a C library that reports a failed start only as an
-// exit status of 127 (glibc before 2.24).
-[[nodiscard]] std::optional<int> start_error_from_path();
+  Cause cause;
+  OsError error;       // what the start failed with: the first line of the message
+  std::string file;    // the `ruff` on PATH concerned; empty for NoDevNull, NotInstalled, InProjectOnly
+  std::string detail;  // as `cause` says
+};
 
-// The `ruff` the system starts from PATH: the first executable file of that
-// name; nothing when there is none.
-[[nodiscard]] std::optional<std::string> ruff_on_path();
+// The failure when no `ruff` on PATH can be started at all, so none was
+// tried: the error a shell would report, and the file it concerns.
+[[nodiscard]] StartFailure failure_without_start(const PathSearch& search);
+
+// The failure after the start of the chosen `ruff` of `search` failed with `error`.
+[[nodiscard]] StartFailure failure_of_start(const PathSearch& search, OsError error);
+
+// For a C library that reports a failed start only as the child's exit
+// status 127 with nothing written (glibc before 2.24): the failure that
+// start must have been, from the chosen file alone; nothing when that file
+// can be run, so that the 127 was ruff's own.
+[[nodiscard]] std::optional<StartFailure> failure_reported_as_exit(const PathSearch& search);
+
+// The lines after the fixed first line: which file, what is wrong with it,
+// and what to do. Every name from the file system is made safe for a terminal.
+[[nodiscard]] std::vector<std::string> explain_start_failure(const StartFailure& failure);
 
 }  // namespace onramp

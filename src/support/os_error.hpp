@@ -1,6 +1,8 @@
 // An operating-system error number and how it reads to a user: the system's
 // text, the number and a short kind name ("No such file or directory (os
-// error 2, NotFound)").
+// error 2, NotFound)"). The number is errno on POSIX systems and the system
+// error code (GetLastError) on Windows; os_error_posix.cpp and
+// os_error_windows.cpp each read their own.
 #pragma once
 
 #include <string>

@@ -1,25 +1,8 @@
 #include "support/output.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
 namespace onramp {
-
-std::optional<OsError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return OsError::last();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
 
 void exit_with_failure(std::string_view doing, std::string_view description, const std::vector<std::string>& notes) {
   std::string text;
@@ -27,7 +10,7 @@ void exit_with_failure(std::string_view doing, std::string_view description, con
   for (const std::string& note : notes) {
     text.append(note).append("\n");
   }
-  (void)write_all(STDERR_FILENO, text);
+  (void)write_all(kStandardError, text);
   std::exit(kFailureExitStatus);
 }
 

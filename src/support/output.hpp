@@ -1,6 +1,7 @@
-// Writing to the standard streams with write(2), and the one way a run ends
-// in failure. Nothing is buffered: each call hands its bytes to the system
-// before it returns.
+// Writing to the standard streams, and the one way a run ends in failure.
+// Nothing is buffered: each call hands its bytes to the system before it
+// returns (write(2) on POSIX systems, WriteFile or, on a console,
+// WriteConsoleW on Windows: output_posix.cpp and output_windows.cpp).
 #pragma once
 
 #include <optional>
@@ -15,8 +16,16 @@ namespace onramp {
 // The exit status of every run that ends in failure.
 inline constexpr int kFailureExitStatus = 101;
 
-// Writes all of `bytes` to `fd`, retrying partial writes and interrupted
-// calls. Returns the error of the first write that fails.
+// The standard streams by their numbers, the same on every system.
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Writes all of `bytes` to the standard stream `fd` (kStandardOutput or
+// kStandardError), retrying partial writes and interrupted calls. Returns the
+// error of the first write that fails. The bytes go out as they are: no line
+// feed becomes a carriage return and a line feed. On a Windows console, which
+// takes UTF-16, they are written as the UTF-8 text they are (ill-formed bytes
+// as U+FFFD).
 [[nodiscard]] std::optional<OsError> write_all(int fd, std::string_view bytes);
 
 // Writes "<doing>: <description>" and a line feed to standard error, then

@@ -31,11 +31,13 @@ struct ProcessError {
     Start,    // the child could not be started, or its pipes or /dev/null opened
     Collect,  // reading or polling its pipes failed
     Wait,     // waiting for its end failed
+    Stopped,  // this program was asked to stop (a signal) while the child ran; see run_captured
   };
 
   Stage stage;
-  std::string call;  // the system call that failed, e.g. "posix_spawnp"
+  std::string call;  // the system call that failed, e.g. "posix_spawn"; empty for Stopped
   OsError os_error;
+  int signal = 0;  // Stopped: the signal that asked this program to stop
 };
 
 // How the child ended, the same on every system.
@@ -51,14 +53,26 @@ struct ChildEnd {
   std::uint32_t code;
 };
 
-// Starts `program` with `argv` as its argument list (argv[0] is the name
-// the child sees, which need not be `program`), the inherited working
-// directory and the inherited environment without the variables named in
-// `unset`. A `program` without a slash is searched on PATH. Every descriptor
+// Starts the file `program` (a path, never searched on PATH: the caller
+// has chosen it, see support/path_search.hpp) with `argv` as its argument
+// list (argv[0] is the name the child sees, which need not be `program`),
+// the inherited working directory and the inherited environment without the
+// variables named in `unset`. Every descriptor
 // this opens is closed on every path, and only the child's three standard
 // descriptors are open across the exec. Returns how the child ended.
+//
+// A request to stop this program (SIGTERM, SIGINT or SIGHUP, unless it was
+// inherited as ignored) that comes while this runs is passed on to the child,
+// which is then waited for as usual; the result is then Stage::Stopped with
+// that signal, also when it came before the start or after the child's end,
+// and whatever else went wrong. The caller ends the run with
+// end_by_stop_request, writing nothing more.
 [[nodiscard]] Expected<ChildEnd, ProcessError> run_captured(const std::string& program,
                                                             const std::vector<std::string>& argv, OutputSink& sink,
                                                             const std::vector<std::string_view>& unset = {});
+
+// Ends this program by `signal` with its default action, as if it had never
+// been caught: the status a parent sees is that signal's.
+[[noreturn]] void end_by_stop_request(int signal);
 
 }  // namespace onramp

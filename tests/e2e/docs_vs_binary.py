@@ -37,7 +37,7 @@ class Case:
     script: str | None  # the stand-in ruff's body; None: no ruff on PATH
     stdout_in: tuple[str, ...] = ()  # documents that show the fragment
     stderr_in: tuple[str, ...] = ()  # documents that show standard error
-    stdout_fd: str | None = None  # a file to write standard output to instead of a pipe
+    stdout_fd: str | None = None  # a file to write standard output to instead of a pipe, from the run's folder
     stderr_line: str | None = None  # the documents show only the line of standard error that starts so
     stdout_line: str | None = None  # the same for standard output
 
@@ -56,6 +56,8 @@ CASES = [
          stdout_in=("README.md",), stdout_line='  "pytest-fixture-autouse"'),
     Case("two syntax errors", records("invalid-syntax", "B006", "invalid-syntax"), stderr_in=("README.md",),
          stderr_line="ruff also reported"),
+    Case("three files ruff cannot read", records("E902", "E902", "E501", "E902"), stderr_in=("README.md",),
+         stderr_line="ruff could not read"),
     Case("ruff's warnings after the summary",
          "cat >&2 <<'EOF'\n"
          "warning: The top-level linter settings are deprecated in favour of their counterparts in the `lint` "
@@ -88,6 +90,8 @@ SHOWN_BIN = "/home/dev/.local/bin"
 # The first lines of the failures both documents list, and a stand-in that
 # provokes each (None: a read error on ruff's pipes, which no stand-in can cause).
 FIRST_LINES = [
+    ("standard output is ruff's settings file: pyproject.toml",
+     Case("standard output is pyproject.toml", "echo '[]'", stdout_fd="pyproject.toml")),
     ("failed to execute process: ", Case("no ruff on PATH", None)),
     ("unexpected error while reading ruff's output (", None),
     ("Could not read json from ruff.: ", Case("not JSON", "echo '['")),
@@ -136,7 +140,7 @@ def run(onramp: Path, case: Case, workdir: Path) -> subprocess.CompletedProcess[
     if case.stdout_fd is None:
         res = subprocess.run([str(onramp)], cwd=folder, env=env, capture_output=True, text=True, check=False)
     else:
-        with open(case.stdout_fd, "w", encoding="utf-8") as out:
+        with open(folder / case.stdout_fd, "w", encoding="utf-8") as out:
             res = subprocess.run([str(onramp)], cwd=folder, env=env, stdout=out, stderr=subprocess.PIPE, text=True,
                                  check=False)
     res.stderr = res.stderr.replace(str(bin_dir), SHOWN_BIN)

@@ -10,8 +10,10 @@ fixture, what must happen:
   entries must also equal what that release itself counts (``--statistics
   --output-format json``), the summary's syntax-error line must give the number
   of syntax errors ruff counts, and the round trip must hold: with the fragment
-  merged into the fixture's ``[tool.ruff]`` as ``pyproject.toml``, a plain
-  ``ruff check`` reports those syntax errors and, besides them, exactly the
+  merged into the fixture's ``[tool.ruff]`` as ``pyproject.toml`` and into the
+  ``[lint]`` table of each ``ruff.toml`` in a subfolder (its rule names only
+  where preview is on), a plain ``ruff check`` reports those syntax errors and,
+  besides them, exactly the
   codes the cell lists as left over; where the fragment names rules, the same
   settings without ``preview = true`` make ruff refuse the names;
 * or exit 101 with nothing on standard output, this first line on standard
@@ -44,6 +46,7 @@ from ruff_runs import (  # noqa: E402
     Failure,
     changed_files,
     ignore_entries,
+    io_error_line,
     is_rule_name,
     onramp_arguments,
     project_files,
@@ -76,6 +79,8 @@ NULL_CODE = "Could not read json from ruff.: invalid type: null, expected a stri
 NAMES_NEED_PREVIEW = "Selecting rules by name requires preview"
 TCH_CODE = "Could not parse ruff code: 'TCH003': ParseRuffCodeError"
 POSITION = re.compile(r" at line \d+ column \d+$")
+# An ignore line of the fragment that names a rule which has no code.
+RULE_NAME_LINE = re.compile(r'^  "[a-z0-9-]+",')
 
 
 @dataclass(frozen=True)
@@ -120,39 +125,70 @@ FIX_CPY = ok("CPY", "T20", "I", "D")
 CODELESS_NONE = ok("CPY")
 CODELESS_RUF = ok("CPY", "RUF")
 CODELESS = ok("CPY", rules=("pytest-fixture-autouse",), left=("RUF201",))
+# Preview on only in tests/ruff.toml, where from 0.17.5 on ruff writes the rule's name in "code"; the
+# fragment goes into both settings files, its name lines into tests/ruff.toml alone. ruff 0.4.10 takes
+# the findings under tests/ from the cache ruff-onramp's run left and reports CPY001 again (without
+# that cache it reports nothing).
+CODELESS_NESTED_CACHE = ok("CPY", left=("CPY001",))
 # Top-level settings that ruff deprecates, and a noqa comment it cannot read: it warns of both.
 # Before 0.8.0, RUF100 also reports the noqa comment it cannot read.
 WARNINGS_RUF = ok("T20", "RUF")
 WARNINGS = ok("T20")
 WARNINGS_CPY = ok("CPY", "T20")
+# Files ruff cannot read are E902, in E: the summary says so, and the fragment ignores all of E.
+UNREADABLE = ok("E")
+UNREADABLE_CPY = ok("CPY", "E")
 
-FIXTURES = ("families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "warnings")
+FIXTURES = (
+    "families", "syntax", "noqa", "preview", "preview-syntax", "fix", "codeless", "codeless-nested", "warnings", "unreadable"
+)
 TABLE = {
-    # release   families      syntax      noqa     preview         preview-syntax  fix            codeless       warnings
-    "0.1.6":   (NO_PATH,      NO_PATH,    NO_PATH, NO_PATH,        NO_PATH,        NO_PATH,       NO_PATH,       NO_PATH),
+    # release   families      syntax     noqa     preview         preview-syntax  fix      codeless       codeless-nested        warnings      unreadable
+    "0.1.6":   (NO_PATH,      NO_PATH,   NO_PATH, NO_PATH,        NO_PATH,        NO_PATH, NO_PATH,       NO_PATH,               NO_PATH,      NO_PATH),
     # Syntax errors are E999 here: counted as E problems, and ignoring E hides them.
-    "0.4.10":  (TCH,          ok("E"),    NOQA,    TCH,            TCH,            FIX,           CODELESS_NONE, WARNINGS_RUF),
+    "0.4.10":  (TCH,          ok("E"),   NOQA,    TCH,            TCH,            FIX,     CODELESS_NONE, CODELESS_NESTED_CACHE, WARNINGS_RUF, UNREADABLE),
     # ruff writes broken.py's diagnostics first: the null code ends the read before TCH003.
-    "0.7.4":   (TCH,          NULL,       NOQA,    TCH,            NULL,           FIX,           CODELESS_NONE, WARNINGS_RUF),
-    "0.12.7":  (FAMILIES,     NULL,       NOQA,    PREVIEW,        NULL,           FIX,           CODELESS_NONE, WARNINGS),
-    "0.12.8":  (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_NONE, WARNINGS),
+    "0.7.4":   (TCH,          NULL,      NOQA,    TCH,            NULL,           FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS_RUF, UNREADABLE),
+    "0.12.7":  (FAMILIES,     NULL,      NOQA,    PREVIEW,        NULL,           FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS,     UNREADABLE),
+    "0.12.8":  (FAMILIES,     ok(),      NOQA,    PREVIEW,        PREVIEW,        FIX,     CODELESS_NONE, CODELESS_NONE,         WARNINGS,     UNREADABLE),
     # From here, preview writes a syntax error with a null code and the name invalid-syntax.
-    "0.15.18": (FAMILIES,     ok(),       NOQA,    PREVIEW,        PREVIEW,        FIX,           CODELESS_RUF,  WARNINGS),
+    "0.15.18": (FAMILIES,     ok(),      NOQA,    PREVIEW,        PREVIEW,        FIX,     CODELESS_RUF,  CODELESS_RUF,          WARNINGS,     UNREADABLE),
     # From 0.17.5, rules without a code: ruff names them, and takes their names in lint.ignore under preview.
-    "0.17.5":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
-    "0.17.7":  (FAMILIES_CPY, ok("CPY"),  NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY,       CODELESS,      WARNINGS_CPY),
+    "0.17.5":  (FAMILIES_CPY, ok("CPY"), NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY, CODELESS,      CODELESS,              WARNINGS_CPY, UNREADABLE_CPY),
+    "0.17.7":  (FAMILIES_CPY, ok("CPY"), NOQA,    PREVIEW_RUF201, PREVIEW_RUF201, FIX_CPY, CODELESS,      CODELESS,              WARNINGS_CPY, UNREADABLE_CPY),
 }  # fmt: skip
 
-def merged_pyproject(fragment: str, fixture: Path) -> str:
-    """The fragment with the fixture's own ``[tool.ruff]`` settings added, as a user merges it."""
-    own = fixture / "pyproject.toml"
-    if not own.exists():
+def without_rule_names(fragment: str, settings: list[str]) -> str:
+    """The fragment as merged into settings: its rule names only where ``preview = true`` lets ruff take them."""
+    if any(line.strip() == "preview = true" for line in settings):
         return fragment
-    header, *settings = own.read_text(encoding="utf-8").splitlines(keepends=True)
-    if header.strip() != "[tool.ruff]" or any(line.lstrip().startswith("[") for line in settings):
-        raise Failure(f"{own} must hold a lone [tool.ruff] table to be merged with the fragment")
-    first, rest = fragment.split("\n", 1)
-    return first + "\n" + "".join(settings) + rest
+    return "".join(line for line in fragment.splitlines(keepends=True) if not RULE_NAME_LINE.match(line))
+
+
+def merged_settings(fragment: str, fixture: Path) -> dict[str, str]:
+    """Each settings file of the fixture with the fragment merged in, as a user merges it, by its path.
+
+    The root's ``pyproject.toml`` (a lone ``[tool.ruff]`` table, or none) gets the fragment with its
+    own settings added; a ``ruff.toml`` in a subfolder (a lone ``[lint]`` table after its top-level
+    settings) gets the fragment's ``select`` and ``ignore`` in that table.
+    """
+    merged = {}
+    own = fixture / "pyproject.toml"
+    settings: list[str] = []
+    if own.exists():
+        header, *settings = own.read_text(encoding="utf-8").splitlines(keepends=True)
+        if header.strip() != "[tool.ruff]" or any(line.lstrip().startswith("[") for line in settings):
+            raise Failure(f"{own} must hold a lone [tool.ruff] table to be merged with the fragment")
+    first, rest = without_rule_names(fragment, settings).split("\n", 1)
+    merged["pyproject.toml"] = first + "\n" + "".join(settings) + rest
+    for nested in sorted(fixture.rglob("*/ruff.toml")):
+        lines = nested.read_text(encoding="utf-8").splitlines(keepends=True)
+        tables = [i for i, line in enumerate(lines) if line.lstrip().startswith("[")]
+        if [lines[i].strip() for i in tables] != ["[lint]"]:
+            raise Failure(f"{nested} must hold a lone [lint] table to be merged with the fragment")
+        lint = without_rule_names(fragment, lines[tables[0] :]).split("\n", 1)[1].replace("lint.", "", 2)
+        merged[str(nested.relative_to(fixture))] = "".join(lines) + lint
+    return merged
 
 
 def check_ok(
@@ -192,10 +228,14 @@ def check_ok(
     syntax_line = next((line for line in lines if line.startswith("ruff also reported")), None)
     if syntax_line != syntax_error_line(syntax_errors):
         raise Failure(f"ruff counts {syntax_errors} syntax errors, the summary's syntax-error line is {syntax_line!r}")
+    io_line = next((line for line in lines if line.startswith("ruff could not read")), None)
+    if io_line != io_error_line(counts["E902"]):
+        raise Failure(f"ruff counts {counts['E902']} files it cannot read, the summary's line for them is {io_line!r}")
     check_warnings(res.stderr, project, env, catalogue)
 
-    merged = merged_pyproject(res.stdout, fixture)
-    (project / "pyproject.toml").write_text(merged, encoding="utf-8")
+    merged = merged_settings(res.stdout, fixture)
+    for name, text in merged.items():
+        (project / name).write_text(text, encoding="utf-8")
     left, syntax_errors_left = ruff_counts(project, env, ["check"], statistics=False)
     if set(left) != expected.left:
         raise Failure(
@@ -221,7 +261,9 @@ def check_warnings(stderr: str, project: Path, env: dict[str, str], catalogue: b
     """
     own = run(["ruff", *catalogue.check_arguments, "--no-cache", "--output-format", "json"], project, env)
     warnings = [line.rstrip() for line in own.stderr.splitlines() if line.strip()]
-    summary_end = max(i for i, line in enumerate(stderr.splitlines()) if line.startswith(("That's", "ruff also")))
+    summary_end = max(
+        i for i, line in enumerate(stderr.splitlines()) if line.startswith(("That's", "ruff also", "ruff could not"))
+    )
     after = stderr.splitlines()[summary_end + 1 :]
     if not warnings:
         if after:
@@ -232,10 +274,11 @@ def check_warnings(stderr: str, project: Path, env: dict[str, str], catalogue: b
         raise Failure(f"ruff wrote {warnings} to standard error; after the summary stands {after}")
 
 
-def check_names_need_preview(merged: str, project: Path, env: dict[str, str]) -> None:
+def check_names_need_preview(merged: dict[str, str], project: Path, env: dict[str, str]) -> None:
     """With preview taken out of the merged settings, ruff refuses the rule names of the fragment."""
-    without = "".join(line for line in merged.splitlines(keepends=True) if line.strip() != "preview = true")
-    (project / "pyproject.toml").write_text(without, encoding="utf-8")
+    for name, text in merged.items():
+        without = "".join(line for line in text.splitlines(keepends=True) if line.strip() != "preview = true")
+        (project / name).write_text(without, encoding="utf-8")
     res = run(["ruff", "check"], project, env)
     if res.returncode != 2 or NAMES_NEED_PREVIEW not in res.stderr:
         raise Failure(
@@ -257,11 +300,26 @@ def check_fails(expected: Fails, res: subprocess.CompletedProcess[str]) -> str:
     return f"exit 101, {expected.hint}"
 
 
+def make_unreadable(project: Path) -> None:
+    """Files ruff cannot read, made here to keep them out of the repository, whose own tools would meet them:
+    latin-1 bytes, a dangling link and two links that point at each other. (A file of mode 000 is one too,
+    but not for root, who reads it anyway, and the tests run as root.)"""
+    (project / "legacy.py").write_bytes('"""Caf\u00e9."""\n'.encode("latin-1"))
+    (project / "dangling.py").symlink_to("gone.py")
+    (project / "loop_a.py").symlink_to("loop_b.py")
+    (project / "loop_b.py").symlink_to("loop_a.py")
+
+
+# The fixtures that get files made by a function besides their own.
+MADE = {"unreadable": make_unreadable}
+
+
 def check_cell(
     release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
 ) -> str:
     project = workdir / release / fixture
     shutil.copytree(FIXTURES_DIR / fixture, project)
+    MADE.get(fixture, lambda _: None)(project)
     # A configuration of the user's own (~/.config/ruff) must not take part.
     env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
     before = project_files(project)

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs ruff-onramp from a copy of the checkout the ways users do, each into a temporary
-# place: pipx, uv tool, uvx, and pip from the sdist into a fresh venv. Each installed program
-# must print what the built one prints, on a project with a stand-in ruff and on the example
-# project with native ruff; each is then uninstalled and must leave nothing behind. pipx and uv
+# place: pipx, uv tool, uvx, pip from the checkout and pip from the sdist, each into a fresh
+# venv. Each installed program must print what the built one prints, on a project with a
+# stand-in ruff and on the example project with native ruff; each is then uninstalled and must
+# leave nothing behind, neither where it was installed nor in the checkout, which building the
+# sdist and each install must leave as it was (the build runs in a temporary folder). pipx and uv
 # come pinned from the package index (scripts/pins/channel-tools.txt), and so does the build
 # backend that every install builds with (scripts/pins/build-backend.txt), kept as wheels in the
 # tools cache: the installs find it there and ask no index. So with the tools cached the test
@@ -37,6 +39,18 @@ native=$(sh "$source_dir/scripts/native-ruff.sh" --bin "$newest") ||
 
 copy_source "$work/source"
 example=$work/source/examples/legacy-app
+# The checkout's files and folders with their checksums; ruff's cache, which the runs on the
+# example project write, left out.
+checkout_state() {
+  (cd "$work/source" && find . -name .ruff_cache -prune -o -type d -print -o -type f -exec cksum {} +) | LC_ALL=C sort
+}
+checkout_state > "$work/checkout-state"
+# checkout_unchanged WHAT: fails when WHAT left the checkout other than it was.
+checkout_unchanged() {
+  checkout_state > "$work/checkout-now"
+  cmp -s "$work/checkout-state" "$work/checkout-now" ||
+    fail "$1 left the checkout changed: $(diff "$work/checkout-state" "$work/checkout-now" | grep '^[<>]' | head -n 5)"
+}
 (cd "$example" && PATH="$native:/usr/bin:/bin" "$reference" > "$work/example-expected" 2> /dev/null) ||
   fail "the reference $reference fails on the example project"
 
@@ -57,6 +71,7 @@ python=$(command -v python3)
   fail "uv build --sdist failed: $(tail -n 20 "$work/sdist.log")"
 sdist=$work/dist/ruff_onramp-$version.tar.gz
 [ -f "$sdist" ] || fail "no $(basename "$sdist") among: $(ls "$work/dist")"
+checkout_unchanged "uv build --sdist"
 
 # Each channel: install (output in $work/log), the installed program (empty: run through uvx),
 # its man page (empty: none is installed), uninstall.
@@ -80,12 +95,17 @@ program_uvx() { :; }
 man_uvx() { :; }
 uninstall_uvx() { "$tools/uv" cache clean ruff-onramp && "$tools/uv" cache prune; }
 
+install_pip_checkout() { "$python" -m venv "$home/venv" && "$home/venv/bin/python" -m pip install "$work/source"; }
+program_pip_checkout() { echo "$home/venv/bin/ruff-onramp"; }
+man_pip_checkout() { echo "$home/venv/share/man"; }
+uninstall_pip_checkout() { "$home/venv/bin/python" -m pip uninstall -y ruff-onramp; }
+
 install_pip_sdist() { "$python" -m venv "$home/venv" && "$home/venv/bin/python" -m pip install "$sdist"; }
 program_pip_sdist() { echo "$home/venv/bin/ruff-onramp"; }
 man_pip_sdist() { echo "$home/venv/share/man"; }
 uninstall_pip_sdist() { "$home/venv/bin/python" -m pip uninstall -y ruff-onramp; }
 
-for channel in pipx uv_tool uvx pip_sdist; do
+for channel in pipx uv_tool uvx pip_checkout pip_sdist; do
   rm -rf "$home"
   mkdir -p "$home"
   "install_$channel" > "$work/log" 2>&1 || fail "$channel: install failed: $(tail -n 30 "$work/log")"
@@ -122,7 +142,8 @@ for channel in pipx uv_tool uvx pip_sdist; do
       -name '*ruff*onramp*' ! -name '.ruff-onramp.lock' -print 2> /dev/null | head -n 5)
   fi
   [ -z "$left" ] || fail "$channel: the uninstall left $left"
+  checkout_unchanged "$channel"
   echo "$channel: installs, runs and uninstalls"
 done
 
-echo "channels test: pipx, uv tool, uvx and pip from $(basename "$sdist") install ruff-onramp $version, run it and remove it"
+echo "channels test: pipx, uv tool, uvx, pip from the checkout and from $(basename "$sdist") install ruff-onramp $version, run it and remove it, and leave the checkout as it was"
