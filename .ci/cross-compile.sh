@@ -108,7 +108,12 @@ for entry in json.load(open(native_db)):
             own.append(word)
         elif word.startswith("-I") and os.path.abspath(word[2:]).startswith(native_root + "/"):
             own.append("-I" + os.path.join(root, os.path.relpath(word[2:], native_root)))
-    sources.append((name, tuple(flags + own + ["-c", "-o", os.devnull, os.path.join(root, name)])))
+    # Each object a file of its own: given -o /dev/null, zig writes the object into the
+    # current folder instead.
+    objects = log + ".objects"
+    os.makedirs(objects, exist_ok=True)
+    target = os.path.join(objects, f"{len(sources)}.o")
+    sources.append((name, tuple(flags + own + ["-c", "-o", target, os.path.join(root, name)])))
 if not sources:
     sys.exit(f"{native_db} compiles no source of tests/ or fuzz/: configure it with ONRAMP_BUILD_TESTS=ON")
 
