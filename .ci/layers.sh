@@ -1,13 +1,13 @@
 #!/bin/sh
 # The folders of src/ are layers, each using only the ones before it here:
-# support, catalogue, ruff_reader, then the program in src/ itself. Prints the
+# support, catalogue, ruff_reader, messages, then the program in src/ itself. Prints the
 # include graph between folders (how many includes go from each to each) and
 # fails on an include that reaches a later layer or is written with "../".
 # Usage: .ci/layers.sh
 set -eu
 cd "$(dirname "$0")/.."
 
-order="support catalogue ruff_reader src"
+order="support catalogue ruff_reader messages src"
 rank() { i=0; for layer in $order; do [ "$layer" = "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo 99; }
 layer_of() { case $1 in src/*/*) echo "${1#src/}" | cut -d/ -f1 ;; *) echo src ;; esac; }
 

@@ -64,9 +64,11 @@
 # /usr/bin/time -v on ruff-onramp with a stand-in `ruff` that cats ruff's
 # captured output (cat is smaller than ruff-onramp, so the maximum is the
 # tool's). ruff alone: /usr/bin/time -v. STDLIB_RSS_RUNS runs each (default 5).
-# Results, ruff's captured output and the helpers' sources go to
-# $ONRAMP_BENCH_DATA/results and $ONRAMP_BENCH_DATA/probe; a table and the
-# overhead with its 95 % interval (pairs from the same round) are printed.
+# The pipe baselines and the probe are bench/pipe_drain.c and bench/rss_probe.c,
+# compiled into $ONRAMP_BENCH_DATA/probe; results and ruff's captured output go
+# to $ONRAMP_BENCH_DATA/results; bench/stdlib_report.py prints a table and the
+# overhead with its 95 % interval (pairs from the same round), and
+# bench/sizes_report.py the table of the made-up outputs.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -163,98 +165,10 @@ stdlib_bench() {
   output_bytes=$(wc -c <"$results/stdlib-ruff.json")
 
   # The pipe baselines: ruff started and read as ruff-onramp does, nothing parsed.
-  cat >"$data/probe/pipe_drain.c" <<'EOF'
-/* Starts argv[1..] with stdin from /dev/null, stdout into a pipe enlarged to
-   1 MiB and stderr into a second pipe, and reads both in 256 KiB reads until
-   end-of-file, throwing the bytes away: ruff-onramp's process side without
-   the parse. With PIPE_SPIN set it reads without blocking in a busy loop
-   instead of sleeping in poll, so the writer never has to wake it; with
-   PIPE_NAP_US set it sleeps that many microseconds after each read, so that
-   ruff's writes pile up in the pipe instead of each waking the reader. */
-#define _GNU_SOURCE
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
-
-int main(int argc, char **argv) {
-  static char buffer[256 * 1024];
-  int out[2], err[2];
-  if (argc < 2 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return 101;
-  (void)fcntl(out[0], F_SETPIPE_SZ, 1024 * 1024);
-  const int spin = getenv("PIPE_SPIN") != NULL;
-  const long nap_us = getenv("PIPE_NAP_US") != NULL ? atol(getenv("PIPE_NAP_US")) : 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[1], &actions, NULL, argv + 1, environ) != 0) return 101;
-  close(out[1]);
-  close(err[1]);
-  struct pollfd polled[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  if (spin) {
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    fcntl(err[0], F_SETFL, O_NONBLOCK);
-  }
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (!spin && poll(polled, 2, -1) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (polled[i].fd < 0 || (!spin && polled[i].revents == 0)) continue;
-      const ssize_t got = read(polled[i].fd, buffer, sizeof buffer);
-      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(polled[i].fd);
-        polled[i].fd = -1;
-        --open_pipes;
-      } else if (got > 0 && nap_us > 0) {
-        usleep((useconds_t)nap_us);
-      }
-    }
-  }
-  int status;
-  return waitpid(pid, &status, 0) == pid ? 0 : 101;
-}
-EOF
-  cc -O2 -o "$data/probe/pipe-drain" "$data/probe/pipe_drain.c"
+  cc -O2 -o "$data/probe/pipe-drain" "$here/pipe_drain.c"
 
   # The peak RSS probe, preloaded into ruff-onramp.
-  cat >"$data/probe/rss_probe.c" <<'EOF'
-/* Preloaded into ruff-onramp: as the program exits, writes its own peak RSS
-   and that of the children it waited for (ruff), in KiB, to the file named by
-   RSS_PROBE_REPORT. It takes itself out of the environment at start, so ruff
-   runs without it. */
-#define _GNU_SOURCE
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/resource.h>
-
-static char report[4096];
-
-__attribute__((constructor)) static void probe_start(void) {
-  const char *path = getenv("RSS_PROBE_REPORT");
-  if (path != NULL) strncpy(report, path, sizeof report - 1);
-  unsetenv("RSS_PROBE_REPORT");
-  unsetenv("LD_PRELOAD");
-}
-
-__attribute__((destructor)) static void probe_finish(void) {
-  struct rusage self, children;
-  if (report[0] == '\0' || getrusage(RUSAGE_SELF, &self) != 0 || getrusage(RUSAGE_CHILDREN, &children) != 0) return;
-  FILE *file = fopen(report, "w");
-  if (file == NULL) return;
-  fprintf(file, "%ld %ld\n", self.ru_maxrss, children.ru_maxrss);
-  fclose(file);
-}
-EOF
-  cc -O2 -shared -fPIC -o "$data/probe/rss_probe.so" "$data/probe/rss_probe.c"
+  cc -O2 -shared -fPIC -o "$data/probe/rss_probe.so" "$here/rss_probe.c"
 
   # Wall time: one hyperfine run, the commands alternating, the order flipped every round.
   set --
@@ -295,57 +209,10 @@ EOF
   done
   cat_alone=$(/usr/bin/time -f %M cat "$results/stdlib-ruff.json" 2>&1 >/dev/null | tail -n 1)
 
-  "$python" - "$results" <<EOF
-import json, math, os, statistics as st, sys
-
-results = sys.argv[1]
-with open(os.path.join(results, "stdlib-wall.json")) as f:
-    runs = json.load(f)["results"]
-times = {}
-for r in runs:
-    times.setdefault(r["command"], []).extend(r["times"])
-with open(os.path.join(results, "stdlib-rss.txt")) as f:
-    rss = [[int(x) for x in line.split()] for line in f if line.strip()]
-
-print()
-print("ruff $version ($ruff), corpus: $source_dir copied without __pycache__, site-packages, dist-packages:")
-print(f"  $files files and $links symlinks, {$bytes / 1e6:.1f} MB ({$bytes / 2**20:.1f} MiB), $py_files .py files, of which ruff checks $checked")
-print(f"  ruff's output: {$output_bytes / 1e6:.1f} MB of JSON; ruff-onramp: " + open(os.path.join(results, "stdlib-summary.txt")).readline().strip())
-print(f"  {len(times['ruff'])} rounds; load average before $load_before, after $load_after; nproc $(nproc)")
-print()
-# Each command against ruff in the same round, with a 95 % interval.
-def paired(t, against):
-    diffs = [x - y for x, y in zip(t, against)]
-    return st.mean(diffs), 1.96 * st.stdev(diffs) / math.sqrt(len(diffs))
-
-print("| command | runs | wall (mean ± σ) | median | min | minus ruff, same round (95 %) |")
-print("|---|---:|---:|---:|---:|---:|")
-base = st.mean(times["ruff"])
-for name, t in times.items():
-    d, h = paired(t, times["ruff"])
-    print(f"| {name} | {len(t)} | {st.mean(t) * 1e3:.1f} ms ± {st.stdev(t) * 1e3:.1f} | {st.median(t) * 1e3:.1f} ms "
-          f"| {min(t) * 1e3:.1f} ms | {d * 1e3:+.1f} ms ± {h * 1e3:.1f} = {100 * d / base:+.1f} % |")
-
-# The overhead of ruff-onramp over ruff, from the rounds' pairs; the unpaired
-# interval (Welch) for comparison.
-a, b = times["ruff-onramp"], times["ruff"]
-d, h = paired(a, b)
-welch = 1.96 * math.sqrt(st.variance(a) / len(a) + st.variance(b) / len(b))
-print()
-print(f"ruff-onramp adds {d * 1e3:.1f} ms ± {h * 1e3:.1f} (95 %, paired by round) "
-      f"= {100 * d / base:+.2f} % ± {100 * h / base:.2f} of ruff's wall time "
-      f"(unpaired: ± {100 * welch / base:.2f} %); median of the pairs {st.median([x - y for x, y in zip(a, b)]) * 1e3:.1f} ms")
-if "pipe-drain" in times:
-    d, h = paired(a, times["pipe-drain"])
-    print(f"ruff-onramp minus pipe-drain (the same pipe, nothing parsed): {d * 1e3:+.1f} ms ± {h * 1e3:.1f}")
-print()
-kib = lambda col: max(row[col] for row in rss)
-print(f"peak RSS over {len(rss)} runs (largest; KiB): ruff-onramp itself {kib(0)} = {kib(0) / 1024:.1f} MiB "
-      f"(smallest {min(r[0] for r in rss)}); ruff under ruff-onramp {kib(1)} = {kib(1) / 1024:.1f} MiB; "
-      f"ruff alone {kib(2)} = {kib(2) / 1024:.1f} MiB")
-print(f"cross-check, /usr/bin/time -v on ruff-onramp with a stand-in ruff that cats the captured output: "
-      f"{kib(3)} KiB = {kib(3) / 1024:.1f} MiB (cat alone: $cat_alone KiB)")
-EOF
+  "$python" "$here/stdlib_report.py" "$results" version="$version" ruff="$ruff" source_dir="$source_dir" \
+    files="$files" links="$links" bytes="$bytes" py_files="$py_files" checked="$checked" \
+    output_bytes="$output_bytes" load_before="$load_before" load_after="$load_after" nproc="$(nproc)" \
+    cat_alone="$cat_alone"
 }
 
 # The stand-in ruff: prints the file named by $RUFF_BENCH_OUTPUT, whatever it is asked.
@@ -407,24 +274,5 @@ for size in $sizes; do
 done
 
 # One table over all sizes.
-"$python" - "$data/results" $sizes <<'EOF'
-import json, os, sys
-
-results, sizes = sys.argv[1], sys.argv[2:]
-names = ["ruff-onramp", "floor", "python", "jq"]
-print()
-print("| size | command | wall (mean ± σ) | throughput | peak RSS | vs ruff-onramp |")
-print("|---:|---|---:|---:|---:|---:|")
-for size in sizes:
-    data_file = os.path.join(os.path.dirname(results), f"ruff-{size}M.json")
-    size_bytes = os.path.getsize(data_file)
-    with open(os.path.join(results, f"wall-{size}.json")) as f:
-        runs = {r["command"]: r for r in json.load(f)["results"]}
-    tool = runs["ruff-onramp"]["mean"]
-    for name in names:
-        r = runs[name]
-        with open(os.path.join(results, f"rss-{size}-{name}.txt")) as f:
-            rss_mib = int(f.read().strip()) / 1024
-        print(f"| {size_bytes / 1e6:.0f} MB | {name} | {r['mean']:.3f} s ± {r['stddev']:.3f} "
-              f"| {size_bytes / r['mean'] / 1e6:.0f} MB/s | {rss_mib:.1f} MiB | {r['mean'] / tool:.1f}× |")
-EOF
+# shellcheck disable=SC2086 # the sizes are meant to split into words
+"$python" "$here/sizes_report.py" "$data/results" $sizes

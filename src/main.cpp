@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/failure_message.hpp"
 #include "report.hpp"
-#include "ruff_reader/ruff_reader.hpp"
 #include "support/output.hpp"
 #include "support/standard_streams.hpp"
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "catalogue/fixed_ignores.hpp"
 #include "catalogue/linter.hpp"
-#include "ruff_reader/failure_notes.hpp"
+#include "messages/failure_notes.hpp"
 
 namespace onramp {
 namespace {
@@ -60,23 +61,8 @@ std::vector<std::string> summary_lines(const RuffFindings& findings) {
                     " problems, which can be postponed by the above ruleset.\n");
   }
   lines.emplace_back("That's vantry to migrate to ruff right now.\n");
-  // The ruleset cannot ignore these, so ruff goes on failing until they are
-  // gone; the lines above must not stand alone.
-  if (findings.syntax_error_count > 0) {
-    const bool one = findings.syntax_error_count == 1;
-    lines.push_back("ruff also reported " + std::to_string(findings.syntax_error_count) +
-                    (one ? " syntax error, which no ruleset can postpone: ruff reports it"
-                         : " syntax errors, which no ruleset can postpone: ruff reports them") +
-                    " until those files parse (or are excluded).\n");
-  }
-  // One file ruff cannot read puts all of E into the fragment, and with it
-  // every E rule for the whole project; that must not go unsaid.
-  if (findings.io_error_count > 0) {
-    const bool one = findings.io_error_count == 1;
-    lines.push_back("ruff could not read " + std::to_string(findings.io_error_count) +
-                    (one ? " file (E902 io-error), and it alone may be why \"E\" is ignored: make it"
-                         : " files (E902 io-error), and they alone may be why \"E\" is ignored: make them") +
-                    " readable UTF-8, or exclude " + (one ? "it" : "them") + ", then run ruff-onramp again.\n");
+  for (std::string& note : summary_notes(findings)) {
+    lines.push_back(std::move(note) + "\n");
   }
   return lines;
 }

@@ -203,9 +203,10 @@ TEST(Binary, RuffsMessagesFollowTheSummary) {
   }
 }
 
-// Every failure after ruff has run: the fixed first line, how ruff ended,
-// the end of what it wrote to standard error (made safe for a terminal), and
-// a hint for each cause known to come from ruff itself.
+// Failures after ruff has run, as the process shows them: each first line,
+// how ruff ended (its status, a signal), the end of what it wrote to standard
+// error (made safe for a terminal), the `ruff` that ran, and the hint those
+// choose. The words for every cause are in messages_test.cpp.
 TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   const std::string empty_output(kEmptyOutput);
   const auto no_family = [](std::string_view code) {
@@ -227,13 +228,6 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
   const std::string panic_advice =
       "Upgrade ruff, or exclude that file from ruff's checks; ruff's developers collect such\n"
       "crashes at https://github.com/astral-sh/ruff/issues\n";
-  const auto frames = [](int first, int last) {
-    std::string lines;
-    for (int i = first; i <= last; ++i) {
-      lines += "    frame " + std::to_string(i) + "\n";
-    }
-    return lines;
-  };
   std::string last_twenty =
       "ruff exited with status 2; the end of what it wrote to standard error:\n"
       "    [... earlier lines left out ...]\n";
@@ -278,43 +272,8 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "Could not read json from ruff.: invalid type: a number, expected a string for field `code` at line 2 "
        "column 11\n"
        "ruff exited with status 0\n"},
-      {"a null code without a name, as older ruff writes for syntax errors",
-       R"(echo '[{"code": "E501"}, {"code": null}]')",
-       "Could not read json from ruff.: invalid type: null, expected a string for field `code` at line 1 column "
-       "33\n"
-       "ruff exited with status 0\n"
-       "ruff wrote a diagnostic whose code is null and that has no rule name: ruff 0.5.0 to 0.12.7 write\n"
-       "that for every file they cannot parse. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells\n"
-       "yours), or mend or exclude the files that do not parse (`ruff check` names them).\n"},
-      {"a null code whose name is no rule's, with a control character",
-       R"(echo '[{"code": null, "name": "Bad\u0007Name"}]')",
-       "Could not read json from ruff.: the name of a diagnostic whose code is null is not a rule name at line 1 "
-       "column 40\n"
-       "ruff exited with status 0\n"
-       "ruff wrote a diagnostic whose code is null and whose name, `Bad\\x07Name`, is not the name\n"
-       "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
-       "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
-           std::string(kCommandByHand)},
-      {"a null code whose name is longer than any rule's",
-       R"(printf '[{"code": null, "name": "'; head -c 300 /dev/zero | tr '\0' a; echo '"}]')",
-       "Could not read json from ruff.: the name of a diagnostic whose code is null is not a rule name at line 1 "
-       "column 327\n"
-       "ruff exited with status 0\n"
-       "ruff wrote a diagnostic whose code is null and whose name, `" +
-           std::string(128, 'a') +
-           "...` (300 bytes), is not the name\n"
-           "of a rule (lowercase letters, digits and hyphens, at most 128 bytes). No ruff release is known to write\n"
-           "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:\n" +
-           std::string(kCommandByHand)},
-      {"a prefix that older ruff wrote", R"(echo '[{"code": "TCH003"}]'; exit 1)",
-       "Could not parse ruff code: 'TCH003': ParseRuffCodeError\nruff exited with status 1\n"
-       "`TCH003` is how ruff before 0.8.0 wrote flake8-type-checking codes (TC since):\n"
-       "this ruff is older than ruff-onramp reads. Upgrade ruff to 0.12.8 or newer (`ruff --version` tells yours).\n"},
       {"a code of no family", R"(echo '[{"code":"B006"},{"code":"X100"}]'; exit 1)",
        "Could not parse ruff code: 'X100': ParseRuffCodeError\nruff exited with status 1\n" + no_family("X100")},
-      {"ill-formed UTF-8 in a code", R"(printf '[{"code":"B\377"}]')",
-       "Could not parse ruff code: 'B\xEF\xBF\xBD': ParseRuffCodeError\nruff exited with status 0\n" +
-           no_family("B\xEF\xBF\xBD")},
       {"ruff crashed on a file",
        R"(printf '%s\n' '[{"code":"E501"},{"cell":null,"code":"panic","filename":"/home/dev/app.py","message":"Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\nrun with RUST_BACKTRACE=1"}]'; exit 2)",
        "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
@@ -325,52 +284,8 @@ TEST(Binary, FailuresLeaveStdoutEmptyAndExit101) {
        "    Panicked at src/checker.rs:12:5 when checking `app.py`: `index out of bounds`\n"
        "    run with RUST_BACKTRACE=1\n" +
            panic_advice},
-      {"a crash with a long message, its file named with a control character",
-       R"(printf '[{"code":"panic","filename":"a\\u001b]0;x\\u0007.py","message":"what ruff was doing')"
-       R"(; i=1; while [ $i -le 30 ]; do printf '\\nframe %d' $i; i=$((i+1)); done; echo '"}]')",
-       "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
-       "ruff exited with status 0\n"
-       "ruff itself crashed while checking `a\\x1b]0;x\\x07.py`:\n"
-       "that is a bug in ruff, not a problem in your code.\n"
-       "ruff's message:\n"
-       "    what ruff was doing\n" +
-           frames(1, 9) + "    [... lines left out ...]\n" + frames(21, 30) + panic_advice},
-      {"a crash whose message is longer than is kept",
-       R"(printf '[{"code":"panic","message":"what ruff was doing\\n'; head -c 100000 /dev/zero | tr '\0' x;)"
-       R"( printf '\\nwhere it stopped"}]')",
-       "Could not parse ruff code: 'panic': ParseRuffCodeError\n"
-       "ruff exited with status 0\n"
-       "ruff itself crashed while checking a file:\n"
-       "that is a bug in ruff, not a problem in your code.\n"
-       "ruff's message:\n"
-       "    what ruff was doing\n"
-       "    " +
-           std::string(400, 'x') + "\n    [... lines left out ...]\n    where it stopped\n" + panic_advice},
-      {"a control character in a code is not printed raw", R"(echo '[{"code":"X\u001b[31m100\u0007"}]')",
-       "Could not parse ruff code: 'X100\\x07': ParseRuffCodeError\nruff exited with status 0\n" +
-           no_family("X100\\x07")},
-      {"a code far longer than any rule code",
-       R"(printf '[{"code":"'; head -c 300000 /dev/zero | tr '\0' A; echo '"}]')",
-       "Could not parse ruff code: '" + std::string(128, 'A') +
-           "...': ParseRuffCodeError\n"
-           "The code is 300000 bytes long; only its start is shown above.\n"
-           "ruff exited with status 0\n"
-           "No rule code is nearly that long, so something other than ruff wrote into ruff's output:\n" +
-           wrapper},
-      {"more rules without a code than any ruff has",
-       R"(printf '['; i=0; while [ $i -le 1024 ]; do printf '{"code":null,"name":"rule-%d"},' $i; i=$((i+1)); done)"
-       R"(; echo '["E501"]]')",
-       "Could not parse ruff code: 'rule-1024': ParseRuffCodeError\n"
-       "It is the name of a rule without a code, and ruff's output names 1024 others before it.\n"
-       "ruff exited with status 0\n"
-       "No ruff has that many rules without a code, so something other than ruff wrote into ruff's output:\n" +
-           wrapper},
       {"text after the closing bracket", "echo '[]'; echo 'hello from a wrapper'",
        "Could not read json from ruff.: trailing characters after the closing bracket: 'h' at line 2 column 1\n"
-       "ruff exited with status 0\n" +
-           not_ruff_output},
-      {"a banner before the array", "echo 'ruff, wrapped'; echo '[]'",
-       "Could not read json from ruff.: syntax error, unexpected 'r' at line 1 column 1\n"
        "ruff exited with status 0\n" +
            not_ruff_output},
   };

@@ -1,5 +1,6 @@
 // The reader against stand-in `ruff` scripts on a temporary PATH: how ruff is
-// started, what it is given, and each way a run of it can go wrong.
+// started, what it is given, and each way a run of it can go wrong (told by
+// the failure's first line, as messages/ words it).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/failure_message.hpp"
 #include "ruff_reader/ruff_reader.hpp"
 #include "support.hpp"
 
@@ -32,7 +34,7 @@ echo '[{"code": "B006"}]')");
   const auto findings = collect_ruff_findings();
   std::filesystem::current_path(cwd);
 
-  ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
+  ASSERT_TRUE(findings.has_value()) << failure_message(findings.error()).doing;
   EXPECT_EQ(findings->problem_count, 1U);
   EXPECT_EQ(read_file(dir.path() / "args"),
             "check\n--select\nALL\n--ignore\nCOM812\n--ignore\nD203\n--ignore\nD212\n--no-fix\n--no-fix-only\n"
@@ -60,7 +62,7 @@ TEST(ReadRuffFindings, StartsRuffWithoutRuffOutputFile) {
   EXPECT_NE(env.find("RUFF_OUTPUT_FILE_NOT=kept\n"), std::string::npos) << env;
   EXPECT_NE(env.find("PATH=" + path_with_tools(dir) + "\n"), std::string::npos) << env;
   ASSERT_FALSE(nothing.has_value());
-  EXPECT_EQ(nothing.error().notes.back(),
+  EXPECT_EQ(failure_message(nothing.error()).notes.back(),
             "    env -u RUFF_OUTPUT_FILE ruff check --select ALL --ignore COM812 --ignore D203 --ignore D212 "
             "--no-fix --no-fix-only --output-format json");
 }
@@ -151,13 +153,13 @@ TEST(ReadRuffFindings, EachWayARunCanGo) {
     const ScopedPath path(c.script.empty() ? dir.path().string() : path_with_tools(dir));
     const auto findings = collect_ruff_findings();
     if (c.doing.empty()) {
-      ASSERT_TRUE(findings.has_value()) << findings.error().doing << ": " << findings.error().description;
+      ASSERT_TRUE(findings.has_value()) << failure_message(findings.error()).doing;
       EXPECT_EQ(findings->problem_count, c.count);
     } else {
       ASSERT_FALSE(findings.has_value());
-      EXPECT_EQ(findings.error().doing, c.doing);
-      EXPECT_NE(findings.error().description.find(c.description_has), std::string::npos)
-          << findings.error().description;
+      const FailureMessage message = failure_message(findings.error());
+      EXPECT_EQ(message.doing, c.doing);
+      EXPECT_NE(message.description.find(c.description_has), std::string::npos) << message.description;
     }
   }
 }

@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "catalogue/ruff_code.hpp"
-#include "ruff_reader/failure_notes.hpp"
 #include "ruff_reader/json_intake.hpp"
-#include "ruff_reader/start_failure.hpp"
 #include "support/output.hpp"
 #include "support/path_search.hpp"
 #include "support/process.hpp"
@@ -54,54 +51,41 @@ std::optional<StartFailure> start_failure_reported_as_exit(const PathSearch& sea
   return failure_reported_as_exit(search);
 }
 
-ReadFailure start_failure(const StartFailure& failure) {
-  return {"failed to execute process", failure.error.describe(), explain_start_failure(failure)};
-}
-
 ReadFailure process_failure(const PathSearch& search, const ProcessError& error) {
-  if (error.stage == ProcessError::Stage::Collect) {
-    return {"unexpected error while reading ruff's output (" + error.call + ")", error.os_error.describe()};
-  }
   if (error.stage == ProcessError::Stage::Start) {
-    return start_failure(failure_of_start(search, error.os_error));
+    return failure_of_start(search, error.os_error);
   }
-  return {"failed to execute process", error.os_error.describe()};
+  return error;
 }
 
 // A shell that sends standard output to a settings file of ruff's has made
 // or emptied that file (or appends to it) before the program starts: ruff
 // would read it as the project's settings, and the fragment would land in it.
-std::optional<ReadFailure> output_is_settings_file() {
+std::optional<OutputIsSettings> output_is_settings_file() {
   for (const std::string_view name : kRuffSettingsFiles) {
     if (const std::optional<SameFile> same = same_file(kStandardOutput, std::string(name))) {
-      return ReadFailure{"standard output is ruff's settings file", std::string(name),
-                         settings_file_output_hints(name, same->appends)};
+      return OutputIsSettings{std::string(name), same->appends};
     }
   }
   return std::nullopt;
 }
 
-// kRuffCommand as a user types it, to see by hand what ruff does here. A
-// variable that ruff is started without is left out of that run too.
-std::string command_by_hand() {
-  std::string line;
+// The variables ruff is started without that are set here.
+std::vector<std::string> unset_variables_that_are_set() {
+  std::vector<std::string> set;
   for (const std::string_view name : kRuffUnsetEnvironment) {
     if (std::getenv(std::string(name).c_str()) != nullptr) {
-      line.append("env -u ").append(name).append(" ");
+      set.emplace_back(name);
     }
   }
-  for (const std::string& word : kRuffCommand) {
-    line.append(word).append(" ");
-  }
-  line.pop_back();
-  return line;
+  return set;
 }
 
 }  // namespace
 
 Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
-  if (std::optional<ReadFailure> settings = output_is_settings_file()) {
-    return Unexpected{*std::move(settings)};
+  if (std::optional<OutputIsSettings> settings = output_is_settings_file()) {
+    return Unexpected<ReadFailure>{*std::move(settings)};
   }
   CodeTally tally;
   RuffJsonIntake intake(tally);
@@ -112,7 +96,7 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
   const PathSearch search = search_path(kRuffCommand[0]);
   const Candidate* ruff = search.chosen_candidate();
   if (ruff == nullptr) {
-    return Unexpected{start_failure(failure_without_start(search))};
+    return Unexpected<ReadFailure>{failure_without_start(search)};
   }
   const Expected<ChildEnd, ProcessError> ran = run_captured(ruff->path, kRuffCommand, sink, kRuffUnsetEnvironment);
   if (!ran) {
@@ -123,35 +107,17 @@ Expected<RuffFindings, ReadFailure> collect_ruff_findings() {
     return Unexpected{process_failure(search, ran.error())};
   }
   if (std::optional<StartFailure> not_started = start_failure_reported_as_exit(search, ran.value(), sink.wrote())) {
-    return Unexpected{start_failure(*not_started)};
+    return Unexpected<ReadFailure>{*std::move(not_started)};
   }
-  const PrintableLines stderr_lines = stderr_tail.last_lines(kMostStderrLines);
-  const auto run = [&] { return RuffRun{ran.value(), !stderr_lines.lines.empty(), command_by_hand(), ruff->path}; };
-  const auto failure = [&](std::string doing, std::string description, std::vector<std::string> notes,
-                           const std::vector<std::string>& hints) {
-    const std::vector<std::string> run_notes = ruff_run_notes(ran.value(), stderr_lines);
-    notes.insert(notes.end(), run_notes.begin(), run_notes.end());
-    notes.insert(notes.end(), hints.begin(), hints.end());
-    return Unexpected{ReadFailure{std::move(doing), std::move(description), std::move(notes)}};
-  };
-  if (const std::optional<JsonError> error = intake.finish()) {
-    return failure("Could not read json from ruff.", error->describe(), {}, json_failure_hints(*error, run()));
+  RuffRun run{ran.value(), stderr_tail.last_lines(kMostStderrLines), ruff->path, unset_variables_that_are_set()};
+  if (std::optional<JsonError> error = intake.finish()) {
+    return Unexpected<ReadFailure>{NotRuffJson{*std::move(error), std::move(run)}};
   }
   Expected<RuffFindings, UnknownCode> findings = tally.finish();
   if (!findings) {
-    const UnknownCode& code = findings.error();
-    return failure("Could not parse ruff code: '" + shown_code(code) + "'", std::string(ParseRuffCodeError::describe()),
-                   unknown_code_notes(code), unknown_code_hints(code, intake.panic(), run()));
+    return Unexpected<ReadFailure>{UnreadableCode{findings.error(), intake.panic(), std::move(run)}};
   }
-  findings.value().ruff_messages = stderr_lines;
-  return std::move(findings).value();
-}
-
-RuffFindings read_ruff_findings() {
-  Expected<RuffFindings, ReadFailure> findings = collect_ruff_findings();
-  if (!findings) {
-    exit_with_failure(findings.error().doing, findings.error().description, findings.error().notes);
-  }
+  findings.value().ruff_messages = std::move(run.stderr_lines);
   return std::move(findings).value();
 }
 

@@ -3,16 +3,23 @@
 // failing families. ruff's output is parsed as it arrives and never held
 // whole. Its exit status and standard error do not change the findings; the
 // end of its standard error is kept for the user (after the summary, or with
-// a failure's message, with how ruff ended).
+// a failure, with how ruff ended). A failure is returned as facts: the words
+// for it are made a layer up (messages/).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "catalogue/fixed_ignores.hpp"
+#include "ruff_reader/json_error.hpp"
 #include "ruff_reader/ruff_findings.hpp"
+#include "ruff_reader/ruff_panic.hpp"
+#include "ruff_reader/start_failure.hpp"
 #include "support/expected.hpp"
+#include "support/printable.hpp"
+#include "support/process.hpp"
 
 namespace onramp {
 
@@ -41,23 +48,51 @@ inline const std::vector<std::string_view> kRuffUnsetEnvironment = {"RUFF_OUTPUT
 // The files ruff reads as a folder's settings, in the order it prefers them.
 inline constexpr std::string_view kRuffSettingsFiles[] = {".ruff.toml", "ruff.toml", "pyproject.toml"};
 
-// Why no findings came out of a run: what was being done, what went wrong,
-// and what the user should know to mend it.
-struct ReadFailure {
-  std::string doing;                 // e.g. "failed to execute process"
-  std::string description;           // e.g. "No such file or directory (os error 2, NotFound)"
-  std::vector<std::string> notes{};  // further lines: how ruff ended, its own words, a hint
+// How a run of ruff went, as a failure after it needs to tell it.
+struct RuffRun {
+  ChildEnd end{ChildEnd::How::Exited, 0};
+  PrintableLines stderr_lines{};  // the end of what ruff wrote to its standard error, terminal-safe
+  std::string path;               // the `ruff` that ran, as found on PATH
+  // The variables of kRuffUnsetEnvironment that were set here, and that ruff
+  // ran without.
+  std::vector<std::string> unset{};
 };
+
+// Standard output is `file`, one of kRuffSettingsFiles in the working
+// folder, which the shell emptied or created for it, or `appends` to; ruff
+// was not run.
+struct OutputIsSettings {
+  std::string file;
+  bool appends = false;
+};
+
+// ruff's output is not its JSON diagnostics.
+struct NotRuffJson {
+  JsonError error;
+  RuffRun run;
+};
+
+// A code that this build cannot read, and what ruff's "panic" record said,
+// if it wrote one.
+struct UnreadableCode {
+  UnknownCode code;
+  RuffPanic panic;
+  RuffRun run;
+};
+
+// Why no findings came out of a run: ruff was not run (its settings file is
+// standard output), could not be started (StartFailure), its pipes could not
+// be read or it could not be waited for (ProcessError of Stage::Collect or
+// Stage::Wait), or what it wrote could not be read.
+using ReadFailure = std::variant<OutputIsSettings, StartFailure, ProcessError, NotRuffJson, UnreadableCode>;
 
 // Runs kRuffCommand and reads its output. The failures, in the order they
 // win: standard output is one of kRuffSettingsFiles in the working folder
 // (ruff is not run: it would read the fragment's file as the project's
-// settings); a pipe could not be read; ruff could not be started or waited
-// for; the output is not ruff's JSON; a code is not a rule code (the first
-// such in output order).
+// settings); ruff could not be started; a pipe could not be read or ruff
+// waited for; the output is not ruff's JSON; a code is not a rule code (the
+// first such in output order). A request to stop this program while ruff
+// runs ends it here, by that signal (see run_captured).
 [[nodiscard]] Expected<RuffFindings, ReadFailure> collect_ruff_findings();
-
-// collect_ruff_findings(); a failure ends the run with its message.
-[[nodiscard]] RuffFindings read_ruff_findings();
 
 }  // namespace onramp

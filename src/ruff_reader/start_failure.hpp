@@ -1,15 +1,15 @@
-// Why ruff could not be started, in two halves kept apart: the facts (which
-// `ruff` on PATH, what kind of file it is, what the system said), found once
-// from the one search of PATH that the start itself used; and the words a
-// Python developer can act on. The system only says "No such file or
-// directory" or "Permission denied"; the facts say which file and why.
-// Nothing here runs anything: it reads file metadata and first bytes only.
+// Why ruff could not be started, as facts (which `ruff` on PATH, what kind
+// of file it is, what the system said), found once from the one search of
+// PATH that the start itself used; the words a Python developer can act on
+// are made from them in messages/start_failure_notes.hpp. The system only
+// says "No such file or directory" or "Permission denied"; the facts say
+// which file and why. Nothing here runs anything: it reads file metadata and
+// first bytes only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "support/os_error.hpp"
 #include "support/path_search.hpp"
@@ -51,9 +51,5 @@ struct StartFailure {
 // start must have been, from the chosen file alone; nothing when that file
 // can be run, so that the 127 was ruff's own.
 [[nodiscard]] std::optional<StartFailure> failure_reported_as_exit(const PathSearch& search);
-
-// The lines after the fixed first line: which file, what is wrong with it,
-// and what to do. Every name from the file system is made safe for a terminal.
-[[nodiscard]] std::vector<std::string> explain_start_failure(const StartFailure& failure);
 
 }  // namespace onramp

@@ -51,6 +51,11 @@ struct PathSearch {
 // it in both shells.
 [[nodiscard]] PathSearch search_path(std::string_view name, std::string_view path_list);
 
+// The candidate a shell runs: the first executable file (Runnable,
+// MissingInterpreter or NotAProgram); nothing when there is none. Both
+// systems' searches choose by it.
+[[nodiscard]] std::optional<std::size_t> first_to_run(const std::vector<Candidate>& candidates);
+
 // search_path over the PATH of this process. Without PATH, the C library's
 // default (/bin:/usr/bin) is searched.
 [[nodiscard]] PathSearch search_path(std::string_view name);

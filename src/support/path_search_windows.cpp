@@ -65,29 +65,12 @@ Candidate classify(std::string path) {
 
 }  // namespace
 
-const Candidate* PathSearch::first_of(std::initializer_list<CandidateKind> kinds) const {
-  const auto found = std::ranges::find_if(
-      candidates, [&](const Candidate& candidate) { return std::ranges::find(kinds, candidate.kind) != kinds.end(); });
-  return found == candidates.end() ? nullptr : &*found;
-}
-
 PathSearch search_path(std::string_view name, std::string_view path_list) {
   PathSearch search;
   for (std::string& path : windows_search_candidates(name, path_list, environment_variable(L"PATHEXT"))) {
     search.candidates.push_back(classify(std::move(path)));
   }
-  for (std::size_t i = 0; i < search.candidates.size() && !search.chosen; ++i) {
-    switch (search.candidates[i].kind) {
-      case CandidateKind::Runnable:
-      case CandidateKind::MissingInterpreter:
-      case CandidateKind::NotAProgram: search.chosen = i; break;
-      case CandidateKind::Absent:
-      case CandidateKind::DanglingLink:
-      case CandidateKind::LinkLoop:
-      case CandidateKind::Directory:
-      case CandidateKind::NotExecutable: break;
-    }
-  }
+  search.chosen = first_to_run(search.candidates);
   return search;
 }
 

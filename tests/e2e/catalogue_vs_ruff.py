@@ -23,8 +23,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
+import native_ruff
 
 ROW = re.compile(r'^ONRAMP_LINTER\(\s*(\w+),\s*"([^"]*)",\s*"([^"]*)"\)', re.MULTILINE)
 

@@ -26,9 +26,10 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent.parent
-README = ROOT / "README.md"
-MAN_PAGE = ROOT / "man" / "ruff-onramp.1"
+import native_ruff
+
+README = native_ruff.ROOT / "README.md"
+MAN_PAGE = native_ruff.ROOT / "man" / "ruff-onramp.1"
 
 
 @dataclass(frozen=True)
@@ -156,9 +157,6 @@ def only_lines(text: str, start: str | None) -> str:
 
 def pinned_releases_advised(docs: dict[str, str]) -> list[str]:
     """What the documents advise pinning that is not the newest release the tests pin."""
-    sys.path.insert(0, str(ROOT / "tests"))
-    import native_ruff  # noqa: PLC0415  (the tests folder, put on the path just above)
-
     newest = native_ruff.newest()
     return [
         f"{where} advises ruff=={release}, the newest pin is {newest}"

@@ -25,14 +25,14 @@ from __future__ import annotations
 import json
 import shlex
 import sys
-import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
-from docs_vs_binary import MAN_PAGE, README, unescape_man  # noqa: E402
-from ruff_runs import Failure, changed_files, onramp_arguments, project_files, run  # noqa: E402
+import catalogue as build_catalogue
+import native_ruff
+from case_loop import CaseLoop
+from docs_vs_binary import MAN_PAGE, README, unescape_man
+from ruff_runs import Failure, changed_files, onramp_arguments, onramp_fragment, project_files, run
 
 SOURCES = {
     "prices.py": '''"""Prices."""
@@ -100,15 +100,13 @@ def release_key(version: str) -> tuple[int, ...]:
     return tuple(int(part) for part in version.split("."))
 
 
-def merged_project(onramp: Path, folder: Path, env: dict[str, str], case: Case) -> dict[str, bytes]:
+def merged_project(onramp: Path, folder: Path, env: dict[str, str], case: Case,
+                   catalogue: build_catalogue.Catalogue) -> dict[str, bytes]:
     """The fixture with the fragment of ruff-onramp's run as its settings, changed as the case says."""
     folder.mkdir()
     for name, text in SOURCES.items():
         (folder / name).write_text(text, encoding="utf-8")
-    res = run([str(onramp)], folder, env)
-    if res.returncode != 0:
-        raise Failure(f"ruff-onramp exited {res.returncode}: {res.stderr.strip()}")
-    settings = res.stdout
+    settings = onramp_fragment(onramp, folder, env, catalogue)[0].text
     for old, new in case.settings:
         if old not in settings:
             raise Failure(f"the fragment holds no {old!r} to change")
@@ -166,8 +164,9 @@ def rule_names(env: dict[str, str], codes: tuple[str, ...]) -> dict[str, str]:
     return names
 
 
-def check_case(case: Case, onramp: Path, env: dict[str, str], folder: Path) -> None:
-    before = merged_project(onramp, folder, env, case)
+def check_case(case: Case, onramp: Path, env: dict[str, str], folder: Path,
+               catalogue: build_catalogue.Catalogue) -> str:
+    before = merged_project(onramp, folder, env, case, catalogue)
     check_fixture(folder, env)
     expected = expected_files(before, case, rule_names(env, case.renamed))
     res = run(shlex.split(case.command), folder, env)
@@ -178,6 +177,7 @@ def check_case(case: Case, onramp: Path, env: dict[str, str], folder: Path) -> N
     if wrong:
         shown = {name: after.get(name, b"").decode("utf-8") for name in wrong}
         raise Failure(f"`{case.command}` left {wrong} other than expected:\n" + "\n".join(shown.values()))
+    return f"`{case.command}`: as documented"
 
 
 def check_documents() -> list[str]:
@@ -190,28 +190,20 @@ def check_documents() -> list[str]:
 
 
 def main() -> int:
-    _, onramp, _ = onramp_arguments(__doc__)
+    args, onramp, catalogue = onramp_arguments(__doc__)
     oldest = min((case.since for case in CASES), key=release_key)
     releases = [version for version in native_ruff.pins() if release_key(version) >= release_key(oldest)]
     bins = native_ruff.require(releases)
-    failed = 0
-    with tempfile.TemporaryDirectory(prefix="onramp-fix-commands-") as workdir:
+    with CaseLoop("onramp-fix-commands-", args.keep, width=46) as loop:
         for version in releases:
-            # A configuration of the user's own (~/.config/ruff) must not take part.
-            env = dict(native_ruff.env_with(bins[version]), XDG_CONFIG_HOME=workdir)
+            env = native_ruff.isolated_env(bins[version], loop.workdir / "config")
             for number, case in enumerate(CASES):
-                if release_key(version) < release_key(case.since):
-                    continue
-                try:
-                    check_case(case, onramp, env, Path(workdir) / f"{version}-{number}")
-                    print(f"ruff {version:8} {case.desc:32} `{case.command}`: as documented")
-                except Failure as err:
-                    print(f"ruff {version:8} {case.desc:32} FAILED: {err}")
-                    failed += 1
-    for problem in check_documents():
-        print(f"FAILED: {problem}")
-        failed += 1
-    return 1 if failed else 0
+                if release_key(version) >= release_key(case.since):
+                    folder = loop.workdir / f"{version}-{number}"
+                    loop.case(f"ruff {version:8} {case.desc}", check_case, case, onramp, env, folder, catalogue)
+        for problem in check_documents():
+            loop.fail(problem)
+    return loop.status("the fix commands")
 
 
 if __name__ == "__main__":

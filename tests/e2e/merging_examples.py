@@ -11,7 +11,9 @@ each layout:
   ``after`` file selects ALL and ignores exactly what the fragment ignores: the
   fragment of the run at the root, or, for a folder the root's settings exclude
   (ruff run from the root checks no file in it), of a run in that folder; and
-  the rule names only where that file turns preview on;
+  the rule names only where that file turns preview on; where preview is on,
+  ``"RUF201"`` may follow, as the README advises, if ruff reports RUF201
+  without it;
 * everything else in each ``after`` file is as it was ``before`` (the settings
   in force, which shaped the fragment, stay), but for ``extend-select``, which
   keeps only its preview rules: ``ALL`` selects the others, and a code kept
@@ -43,26 +45,28 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import tomllib
 from pathlib import Path
 from typing import Callable
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
-import native_ruff  # noqa: E402
-from ruff_runs import Failure, family, is_rule_name, onramp_arguments, run  # noqa: E402
+import catalogue as build_catalogue
+import native_ruff
+from case_loop import CaseLoop
+from ruff_runs import Failure, Fragment, family, is_rule_name, onramp_arguments, onramp_fragment, run
 
 EXAMPLES = native_ruff.ROOT / "examples" / "merging"
 README = native_ruff.ROOT / "README.md"
 # The layout the README shows in full; the others it names, or shows in part.
 SHOWN_WHOLE = "pyproject-table"
 ENABLED_RULE = re.compile(r"^\t.* \(([A-Z]+[0-9]+)\),$")
-# The fragment's ignore array as it prints it, and the same array in a settings file.
-FRAGMENT_IGNORE = re.compile(r"^lint\.ignore = (\[\n.*?^\]\n)", re.MULTILINE | re.DOTALL)
+# The ignore array in a settings file, as the fragment's is merged into it.
 SETTINGS_IGNORE = re.compile(r"^((?:lint\.)?ignore = )\[\n.*?^\]\n", re.MULTILINE | re.DOTALL)
 EXTEND_SELECT = re.compile(r"^(?:lint\.)?extend-select = \[.*\]\n", re.MULTILINE)
 ROOT = Path(".")
+# What the README advises adding where preview is on: from ruff 0.15.22 the preview rule RUF201
+# reports the fragment's own codes (COM812, D203, D212), as it wants rule names.
+PREVIEW_ADDITION = "RUF201"
+PREVIEW_ADDITION_LINE = re.compile(rf'^  "{PREVIEW_ADDITION}",.*\n', re.MULTILINE)
 
 
 def lint_table(config: dict, file_name: str) -> dict:
@@ -113,14 +117,6 @@ def project(workdir: Path, name: str, layout: Path | None, *settings: tuple[Path
     return folder
 
 
-def fragment(onramp: Path, folder: Path, env: dict[str, str]) -> tuple[list[str], str]:
-    """What ruff-onramp run in the folder ignores, and its ignore array as printed."""
-    res = run([str(onramp)], folder, env)
-    if res.returncode != 0:
-        raise Failure(f"ruff-onramp in {folder.name} exited {res.returncode}: {res.stderr.strip()}")
-    return tomllib.loads(res.stdout)["tool"]["ruff"]["lint"]["ignore"], FRAGMENT_IGNORE.search(res.stdout).group(1)
-
-
 def checked_files(folder: Path, where: Path, env: dict[str, str]) -> list[Path]:
     """The Python files `ruff check WHERE` checks, run in the folder, relative to it."""
     listed = run(["ruff", "check", "--show-files", str(where)], folder, env)
@@ -143,7 +139,7 @@ def enabled_rules(folder: Path, where: Path, env: dict[str, str]) -> dict[str, t
 
 
 def check_rules_kept(before: dict[str, tuple[str, set[str]]], after: dict[str, tuple[str, set[str]]],
-                     ignores: list[str], catalogue: build_catalogue.Catalogue) -> None:
+                     ignores: tuple[str, ...], catalogue: build_catalogue.Catalogue) -> None:
     for preview in {preview for preview, _ in after.values()}:
         alike = {file: rules for file, (state, rules) in after.items() if state == preview}
         if len({frozenset(rules) for rules in alike.values()}) != 1:
@@ -172,23 +168,28 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
     from_root = checked_files(before_project, ROOT, env)
     source = {file: ROOT if any(file.parent in checked.parents for checked in from_root) else file.parent
               for file in files}
-    fragments = {where: fragment(onramp, before_project / where, env) for where in sorted(set(source.values()))}
-    ignores, root_block = fragments[ROOT]
+    fragments = {where: onramp_fragment(onramp, before_project / where, env, catalogue)[0]
+                 for where in sorted(set(source.values()))}
+    fixed = list(catalogue.fixed_codes)
     expected = {}
+    added = []
     for file in files:
         before = tomllib.loads((layout / "before" / file).read_text(encoding="utf-8"))
         after = tomllib.loads((layout / "after" / file).read_text(encoding="utf-8"))
         # ruff takes a rule's name only in a settings file with preview on.
-        expected[file] = [entry for entry in fragments[source[file]][0]
-                          if preview_on(before, file.name) or not is_rule_name(entry)]
+        expected[file] = fixed + [entry for entry in fragments[source[file]].entries
+                                  if preview_on(before, file.name) or not is_rule_name(entry)]
         after_lint = lint_table(after, file.name)
-        if after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != expected[file]:
+        if preview_on(before, file.name) and after_lint.get("ignore") == [*expected[file], PREVIEW_ADDITION]:
+            added.append(file)
+        elif after_lint.get("select") != ["ALL"] or after_lint.get("ignore") != expected[file]:
             raise Failure(f"after/{file} selects {after_lint.get('select')} and ignores {after_lint.get('ignore')}; "
                           f"it should ignore {expected[file]}")
         kept = without_selection(before, file.name, lambda code: preview_rule(code, env))
         if without_selection(after, file.name) != kept:
             raise Failure(f"after/{file} changes more than lint.select, lint.ignore and extend-select's stable codes")
-    if fragment(onramp, project(workdir, layout.name + "-bare", layout), env)[0] == ignores:
+    bare = onramp_fragment(onramp, project(workdir, layout.name + "-bare", layout), env, catalogue)[0]
+    if bare.entries == fragments[ROOT].entries:
         raise Failure("without the settings of before/ the fragment is the same: the example shows nothing")
 
     after_project = project(workdir, layout.name + "-after", layout, *((layout / "after", file) for file in files))
@@ -198,13 +199,14 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
             raise Failure(f"`ruff check {where}` with the after settings exited {res.returncode}:\n"
                           f"{res.stdout}{res.stderr}")
         check_rules_kept(enabled_rules(before_project, where, env), enabled_rules(after_project, where, env),
-                         fragments[where][0], catalogue)
+                         fragments[where].entries, catalogue)
     if len(files) > 1:
         top_only = project(workdir, layout.name + "-top-only", layout, (layout / "after", files[0]),
                            *((layout / "before", file) for file in files[1:]))
         if all(enabled_rules(top_only, where, env) == enabled_rules(after_project, where, env) for where in fragments):
             raise Failure(f"merging into {files[0]} alone would do: the nested settings files show nothing")
-    check_same_everywhere_fails(layout, files, root_block, workdir, env, fragments)
+    check_preview_addition_needed(layout, files, added, workdir, env, fragments)
+    check_same_everywhere_fails(layout, files, fragments[ROOT].ignore_array, workdir, env, fragments)
     check_extend_select_kept_fails(layout, files, workdir, env, fragments)
 
     for folder in ("before", "after"):
@@ -215,11 +217,27 @@ def check_layout(layout: Path, onramp: Path, env: dict[str, str], workdir: Path,
                 raise Failure(f"README.md does not show {path} as it is")
             if folder == "after" and text not in readme and path not in readme:
                 raise Failure(f"README.md neither shows nor names {path}")
-    return f"{layout.name:24} {len(ignores) - len(catalogue.fixed_codes)} families and names ignored; ruff check: clean"
+    return f"{len(fragments[ROOT].entries)} families and names ignored; ruff check: clean"
+
+
+def check_preview_addition_needed(layout: Path, files: list[Path], added: list[Path], workdir: Path,
+                                  env: dict[str, str], fragments: dict[Path, Fragment]) -> None:
+    """Each after file that adds the README's RUF201 line needs it: without it ruff reports RUF201 there."""
+    for file in added:
+        without = project(workdir, f"{layout.name}-without-{PREVIEW_ADDITION}-{len(file.parts)}", layout,
+                          *((layout / "after", other) for other in files))
+        text = (without / file).read_text(encoding="utf-8")
+        (without / file).write_text(PREVIEW_ADDITION_LINE.sub("", text, count=1), encoding="utf-8")
+        reported = {(Path(record["filename"]).relative_to(without), record["code"])
+                    for where in fragments
+                    for record in json.loads(run(["ruff", "check", "--output-format", "json",
+                                                  *([] if where == ROOT else [str(where)])], without, env).stdout)}
+        if (file, PREVIEW_ADDITION) not in reported:
+            raise Failure(f"after/{file} adds {PREVIEW_ADDITION}, which ruff does not report there without it")
 
 
 def check_same_everywhere_fails(layout: Path, files: list[Path], root_block: str, workdir: Path,
-                                env: dict[str, str], fragments: dict[Path, tuple[list[str], str]]) -> None:
+                                env: dict[str, str], fragments: dict[Path, Fragment]) -> None:
     """Where an after file is not the root's fragment merged as it is, doing that instead must fail."""
     same = project(workdir, layout.name + "-same-everywhere", layout, *((layout / "after", file) for file in files))
     for file in files:
@@ -235,15 +253,16 @@ def check_same_everywhere_fails(layout: Path, files: list[Path], root_block: str
 
 
 def check_extend_select_kept_fails(layout: Path, files: list[Path], workdir: Path, env: dict[str, str],
-                                   fragments: dict[Path, tuple[list[str], str]]) -> None:
+                                   fragments: dict[Path, Fragment]) -> None:
     """Where an after file drops codes from extend-select, keeping them instead must make ruff report problems."""
     kept = project(workdir, layout.name + "-extend-select-kept", layout, *((layout / "after", file) for file in files))
     changed = False
     for file in files:
         before = EXTEND_SELECT.search((layout / "before" / file).read_text(encoding="utf-8"))
         text = (kept / file).read_text(encoding="utf-8")
-        if before and EXTEND_SELECT.search(text) and EXTEND_SELECT.search(text).group(0) != before.group(0):
-            (kept / file).write_text(EXTEND_SELECT.sub(lambda _: before.group(0), text, count=1), encoding="utf-8")
+        after = EXTEND_SELECT.search(text)
+        if before and after and after.group(0) != before.group(0):
+            (kept / file).write_text(text[: after.start()] + before.group(0) + text[after.end() :], encoding="utf-8")
             changed = True
     if changed and all(clean(kept, where, env).returncode == 0 for where in fragments):
         raise Failure("keeping the codes the after files drop from extend-select would do as well: they show nothing")
@@ -259,25 +278,18 @@ def readme_excerpts(readme: str) -> list[str]:
 
 
 def main() -> int:
-    _, onramp, catalogue = onramp_arguments(__doc__)
+    args, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
+    bin_folder = native_ruff.require([newest])[newest]
     readme = README.read_text(encoding="utf-8")
     layouts = sorted(path for path in EXAMPLES.iterdir() if (path / "before").is_dir())
-    failed = 0
-    with tempfile.TemporaryDirectory(prefix="onramp-merging-") as workdir:
-        # A configuration of the user's own (~/.config/ruff) must not take part.
-        env = dict(native_ruff.env_with(native_ruff.require([newest])[newest]), XDG_CONFIG_HOME=workdir)
+    with CaseLoop("onramp-merging-", args.keep) as loop:
+        env = native_ruff.isolated_env(bin_folder, loop.workdir / "config")
         for layout in layouts:
-            try:
-                print(check_layout(layout, onramp, env, Path(workdir), readme, catalogue))
-            except Failure as err:
-                print(f"{layout.name:24} FAILED: {err}")
-                failed += 1
-    for block in readme_excerpts(readme):
-        print(f"FAILED: README.md's section on merging shows what no example file holds:\n{block}")
-        failed += 1
-    print(f"ruff {newest}: {len(layouts) - failed} layouts passed, {failed} failed")
-    return 1 if failed or not layouts else 0
+            loop.case(layout.name, check_layout, layout, onramp, env, loop.workdir, readme, catalogue)
+        for block in readme_excerpts(readme):
+            loop.fail(f"README.md's section on merging shows what no example file holds:\n{block}")
+    return loop.status(f"ruff {newest}, the merge layouts")
 
 
 if __name__ == "__main__":

@@ -20,21 +20,20 @@ Usage: project_untouched.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 
 from __future__ import annotations
 
-import shutil
 import sys
-import tempfile
-import tomllib
 from dataclasses import dataclass, field
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import native_ruff  # noqa: E402  (the tests folder, put on the path just above)
-from ruff_runs import (  # noqa: E402
+import catalogue as build_catalogue
+import native_ruff
+from case_loop import CaseLoop
+from ruff_runs import (
     Failure,
     changed_files,
     ignore_entries,
     onramp_arguments,
     project_files,
+    read_fragment,
     ruff_counts,
     run,
     summary_count,
@@ -67,7 +66,9 @@ CASES = [
 ]
 
 
-def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], catalogue) -> str:
+def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str],
+               catalogue: build_catalogue.Catalogue) -> str:
+    project.mkdir()
     for name, text in {"app.py": SOURCE, "pkg/__init__.py": "", "pkg/tool.py": SOURCE, **case.files}.items():
         (project / name).parent.mkdir(parents=True, exist_ok=True)
         (project / name).write_text(text, encoding="utf-8")
@@ -80,9 +81,9 @@ def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], cat
     if res.returncode != 0:
         raise Failure(f"exit {res.returncode}: {res.stderr.strip()}")
 
-    ignore = tomllib.loads(res.stdout)["tool"]["ruff"]["lint"]["ignore"][len(catalogue.fixed_codes) :]
-    ruff_env = {name: value for name, value in env.items() if name not in catalogue.unset_environment}
-    counts, _ = ruff_counts(project, ruff_env, list(catalogue.check_arguments), statistics=True)
+    ignore = read_fragment(res.stdout, catalogue).entries
+    # env is without the variables ruff-onramp starts ruff without; the case's are not in it.
+    counts, _ = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True)
     if summary_count(res.stderr) != sum(counts.values()) or set(ignore) != ignore_entries(counts, catalogue):
         raise Failure(
             f"{summary_count(res.stderr)} problems, ignoring {ignore}; ruff's own statistics: {dict(counts)}"
@@ -93,26 +94,15 @@ def check_case(case: Case, project: Path, onramp: Path, env: dict[str, str], cat
 
 
 def main() -> int:
-    _, onramp, catalogue = onramp_arguments(__doc__)
+    args, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
-    # A configuration of the user's own (~/.config/ruff) must not take part.
-    workdir = Path(tempfile.mkdtemp(prefix="onramp-untouched-"))
-    env = dict(native_ruff.env_with(native_ruff.require([newest])[newest]), XDG_CONFIG_HOME=str(workdir / "config"))
-    env = {name: value for name, value in env.items() if name not in catalogue.unset_environment}
-    failed = 0
-    try:
+    bin_folder = native_ruff.require([newest])[newest]
+    with CaseLoop("onramp-untouched-", args.keep, width=58) as loop:
+        # ruff-onramp starts ruff without these; the cases set them where they mean to.
+        env = native_ruff.isolated_env(bin_folder, loop.workdir / "config", without=catalogue.unset_environment)
         for number, case in enumerate(CASES):
-            project = workdir / str(number)
-            project.mkdir()
-            try:
-                print(f"{case.desc:58} {check_case(case, project, onramp, env, catalogue)}")
-            except Failure as err:
-                print(f"{case.desc:58} FAILED: {err}")
-                failed += 1
-    finally:
-        shutil.rmtree(workdir)
-    print(f"ruff {newest}: {len(CASES) - failed} cases passed, {failed} failed")
-    return 1 if failed else 0
+            loop.case(case.desc, check_case, case, loop.workdir / str(number), onramp, env, catalogue)
+    return loop.status(f"ruff {newest}, the project left untouched")
 
 
 if __name__ == "__main__":

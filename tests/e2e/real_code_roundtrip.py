@@ -2,7 +2,8 @@
 """End-to-end check of ruff-onramp on real code: standard-library and third-party packages.
 
 Each package is copied into a fresh project directory, and with native ruff, the
-newest pinned release, first on PATH:
+newest pinned release, first on PATH, and no configuration of the user's own
+(XDG_CONFIG_HOME is a folder of the test's):
 
 * ``ruff-onramp`` must exit 0, and the problem count of its summary and the rule
   families of its fragment must equal ruff's own per-code counts
@@ -32,23 +33,22 @@ Usage: real_code_roundtrip.py --onramp RUFF_ONRAMP --catalogue CATALOGUE_JSON
 from __future__ import annotations
 
 import importlib
-import os
 import shutil
 import sys
-import tempfile
 import time
 import tomllib
 import warnings
 from pathlib import Path
 from typing import NamedTuple
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
-import native_ruff  # noqa: E402
-from ruff_runs import (  # noqa: E402
+import catalogue as build_catalogue
+import native_ruff
+from case_loop import CaseLoop, Skipped
+from ruff_runs import (
     Failure,
     family,
     onramp_arguments,
+    onramp_fragment,
     ruff_counts,
     run,
     summary_count,
@@ -92,30 +92,13 @@ def copy_package(src: Path, dest: Path) -> None:
 
 
 def run_onramp(
-    onramp: Path, project: Path, env: dict[str, str], header_codes: list[str]
+    onramp: Path, project: Path, env: dict[str, str], catalogue: build_catalogue.Catalogue
 ) -> tuple[int, list[str], str, float, str]:
-    """Run ruff-onramp; return its problem count, printed families, fragment, seconds taken and stderr."""
+    """Run ruff-onramp; return its problem count, the fragment's families, the fragment, seconds taken and stderr."""
     start = time.monotonic()
-    res = run([str(onramp)], project, env)
+    fragment, res = onramp_fragment(onramp, project, env, catalogue)
     seconds = time.monotonic() - start
-    if res.returncode != 0:
-        raise Failure(f"ruff-onramp exited {res.returncode}: {res.stderr.strip()}")
-    count = summary_count(res.stderr)
-
-    try:
-        config = tomllib.loads(res.stdout)
-    except tomllib.TOMLDecodeError as err:
-        raise Failure(f"ruff-onramp printed no valid TOML ({err}):\n{res.stdout}") from err
-    lint = config.get("tool", {}).get("ruff", {}).get("lint", {})
-    if lint.get("select") != ["ALL"]:
-        raise Failure(f"tool.ruff.lint.select is {lint.get('select')!r}, not ['ALL']")
-    ignore = lint.get("ignore")
-    if not isinstance(ignore, list) or ignore[: len(header_codes)] != header_codes:
-        raise Failure(f"tool.ruff.lint.ignore does not start with {header_codes}: {ignore!r}")
-    families = ignore[len(header_codes) :]
-    if len(set(families)) != len(families):
-        raise Failure(f"tool.ruff.lint.ignore repeats a family: {families!r}")
-    return count, families, res.stdout, seconds, res.stderr
+    return summary_count(res.stderr), list(fragment.entries), fragment.text, seconds, res.stderr
 
 
 def with_fragment(pyproject: Path, fragment: str) -> str:
@@ -138,8 +121,7 @@ def check_package(
     for rel, content in corpus.extra:
         (code / rel).write_bytes(content)
 
-    header_codes = list(catalogue.fixed_codes)
-    count, families, fragment, seconds, summary = run_onramp(onramp, project, env, header_codes)
+    count, families, fragment, seconds, summary = run_onramp(onramp, project, env, catalogue)
     counts, syntax_errors = ruff_counts(project, env, list(catalogue.check_arguments), statistics=True, check_status=True)
     if corpus.must_report and corpus.must_report not in counts:
         raise Failure(f"ruff reports no {corpus.must_report} here, so this project checks nothing of its own")
@@ -164,7 +146,7 @@ def check_package(
     venv = project / ".venv"
     copy_package(venv_src, venv / "lib" / f"python{sys.version_info[0]}.{sys.version_info[1]}" / "site-packages" / VENV_PACKAGE)
     copy_package(venv_src, venv / "src" / f"vendored-{VENV_PACKAGE}" / VENV_PACKAGE)
-    venv_count, venv_families, _, _, _ = run_onramp(onramp, project, env, header_codes)
+    venv_count, venv_families, _, _, _ = run_onramp(onramp, project, env, catalogue)
     if (venv_count, set(venv_families)) != (count, set(families)):
         raise Failure(
             f"a package in .venv changed the result: {venv_count} problems in {len(venv_families)} families "
@@ -180,7 +162,7 @@ def check_package(
     if syntax_errors_left != syntax_errors:
         raise Failure(f"the summary promised {syntax_errors} syntax errors would remain, ruff check reports {syntax_errors_left}")
 
-    return f"{name:10} {count:6} problems {len(families):3} families {syntax_errors:4} syntax errors {seconds:6.2f} s"
+    return f"{count:6} problems {len(families):3} families {syntax_errors:4} syntax errors {seconds:6.2f} s"
 
 
 def corpora() -> list[Corpus]:
@@ -194,44 +176,31 @@ def corpora() -> list[Corpus]:
     return found
 
 
+def check_corpus(corpus: Corpus, venv_src: Path, onramp: Path, env: dict[str, str], workdir: Path,
+                 catalogue: build_catalogue.Catalogue) -> str:
+    if corpus.src is None:
+        where = f"Debian's python3-{corpus.name}; scripts/ensure-test-deps.sh installs it" if corpus.name in THIRD_PARTY \
+            else "not in this Python's standard library"
+        raise Skipped(f"not on this machine ({where})")
+    return check_package(corpus, venv_src, onramp, env, workdir, catalogue)
+
+
 def main() -> int:
     args, onramp, catalogue = onramp_arguments(__doc__)
     newest = native_ruff.newest()
     ruff_bin = native_ruff.require([newest])[newest]
-    env = native_ruff.env_with(ruff_bin)
-    ruff = shutil.which("ruff", path=env["PATH"])
-    if ruff is None or Path(ruff).parent.resolve() != ruff_bin.resolve():
-        print(f"error: no executable `ruff` in {ruff_bin}", file=sys.stderr)
-        return 2
-    version = run(["ruff", "--version"], Path.cwd(), env).stdout.strip()
-    print(f"ruff-onramp {onramp}\nruff {ruff} ({version})")
-
-    venv_src = stdlib_package(VENV_PACKAGE)
-    passed = failed = 0
-    workdir = Path(tempfile.mkdtemp(prefix="onramp-real-code-"))
-    try:
+    with CaseLoop("onramp-real-code-", args.keep, width=10) as loop:
+        env = native_ruff.isolated_env(ruff_bin, loop.workdir / "config")
+        ruff = shutil.which("ruff", path=env["PATH"])
+        if ruff is None or Path(ruff).parent.resolve() != ruff_bin.resolve():
+            print(f"error: no executable `ruff` in {ruff_bin}", file=sys.stderr)
+            return 2
+        version = run(["ruff", "--version"], Path.cwd(), env).stdout.strip()
+        print(f"ruff-onramp {onramp}\nruff {ruff} ({version})")
+        venv_src = stdlib_package(VENV_PACKAGE)
         for corpus in corpora():
-            name = corpus.name
-            if corpus.src is None:
-                if name in THIRD_PARTY and os.environ.get("CI") == "true":
-                    print(f"{name:10} FAILED: not installed (Debian's python3-{name}; scripts/ensure-test-deps.sh installs it)")
-                    failed += 1
-                else:
-                    print(f"{name:10} not on this machine, skipped")
-                continue
-            try:
-                print(check_package(corpus, venv_src, onramp, env, workdir, catalogue), flush=True)
-                passed += 1
-            except Failure as err:
-                print(f"{name:10} FAILED: {err}", flush=True)
-                failed += 1
-    finally:
-        if args.keep or failed:
-            print(f"project folders kept in {workdir}")
-        else:
-            shutil.rmtree(workdir)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+            loop.case(corpus.name, check_corpus, corpus, venv_src, onramp, env, loop.workdir, catalogue)
+    return loop.status(f"ruff {newest}, real code")
 
 
 if __name__ == "__main__":

@@ -34,22 +34,20 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import tomllib
 from dataclasses import dataclass
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-import catalogue as build_catalogue  # noqa: E402  (the tests folder, put on the path just above)
-import native_ruff  # noqa: E402
-from ruff_runs import (  # noqa: E402
+import catalogue as build_catalogue
+import native_ruff
+from case_loop import CaseLoop
+from ruff_runs import (
     Failure,
     changed_files,
     ignore_entries,
     io_error_line,
-    is_rule_name,
     onramp_arguments,
     project_files,
+    read_fragment,
     ruff_counts,
     run,
     summary_count,
@@ -59,7 +57,7 @@ from ruff_runs import (  # noqa: E402
 FIXTURES_DIR = native_ruff.ROOT / "tests" / "ruff-versions"
 
 # What each failure's hint must mention, by the cause it explains. The hints'
-# wording lives in src/ruff_reader/failure_notes.cpp: when it changes, these
+# wording lives in src/messages/failure_notes.cpp: when it changes, these
 # keywords change with it, here and nowhere else.
 HINTS = {
     # ruff before 0.1.7 needs a path to check; ruff-onramp passes none. ruff's
@@ -199,18 +197,8 @@ def check_ok(
     env: dict[str, str],
     catalogue: build_catalogue.Catalogue,
 ) -> str:
-    try:
-        config = tomllib.loads(res.stdout)
-    except tomllib.TOMLDecodeError as err:
-        raise Failure(f"the fragment is not TOML ({err}):\n{res.stdout}") from err
-    lint = config.get("tool", {}).get("ruff", {}).get("lint", {})
-    ignore = lint.get("ignore")
-    header_codes = list(catalogue.fixed_codes)
-    if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[: len(header_codes)] != header_codes:
-        raise Failure(f"the fragment does not select ALL and ignore {header_codes} first:\n{res.stdout}")
-    entries = ignore[len(header_codes) :]
-    families = tuple(entry for entry in entries if not is_rule_name(entry))
-    rules = tuple(entry for entry in entries if is_rule_name(entry))
+    fragment = read_fragment(res.stdout, catalogue)
+    entries, families, rules = fragment.entries, fragment.families, fragment.rules
     if families != expected.families or rules != expected.rules:
         raise Failure(
             f"expected families {list(expected.families)} and rules {list(expected.rules)}, "
@@ -315,13 +303,12 @@ MADE = {"unreadable": make_unreadable}
 
 
 def check_cell(
-    release: str, fixture: str, expected: Ok | Fails, bin_dir: Path, onramp: Path, workdir: Path, catalogue: build_catalogue.Catalogue
+    release: str, fixture: str, expected: Ok | Fails, env: dict[str, str], onramp: Path, workdir: Path,
+    catalogue: build_catalogue.Catalogue,
 ) -> str:
     project = workdir / release / fixture
     shutil.copytree(FIXTURES_DIR / fixture, project)
     MADE.get(fixture, lambda _: None)(project)
-    # A configuration of the user's own (~/.config/ruff) must not take part.
-    env = dict(native_ruff.env_with(bin_dir), XDG_CONFIG_HOME=str(workdir / "config"))
     before = project_files(project)
     res = run([str(onramp)], project, env)
     after = project_files(project)
@@ -360,24 +347,13 @@ def main() -> int:
         return 1
     bins = native_ruff.require(pinned)
 
-    failed = 0
-    workdir = Path(tempfile.mkdtemp(prefix="onramp-versions-"))
-    try:
+    with CaseLoop("onramp-versions-", args.keep, width=29) as loop:
         for release in pinned:
+            env = native_ruff.isolated_env(bins[release], loop.workdir / "config")
             for fixture, expected in zip(FIXTURES, TABLE[release], strict=True):
-                try:
-                    outcome = check_cell(release, fixture, expected, bins[release], onramp, workdir, catalogue)
-                    print(f"ruff {release:8} {fixture:15} {outcome}", flush=True)
-                except Failure as err:
-                    print(f"ruff {release:8} {fixture:15} FAILED: {err}", flush=True)
-                    failed += 1
-    finally:
-        if args.keep or failed:
-            print(f"project folders kept in {workdir}")
-        else:
-            shutil.rmtree(workdir)
-    print(f"{len(pinned)} releases x {len(FIXTURES)} fixtures, {failed} failed")
-    return 1 if failed else 0
+                loop.case(f"ruff {release:8} {fixture}", check_cell, release, fixture, expected, env, onramp,
+                          loop.workdir, catalogue)
+    return loop.status(f"{len(pinned)} releases x {len(FIXTURES)} fixtures")
 
 
 if __name__ == "__main__":

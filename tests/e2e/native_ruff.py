@@ -1,4 +1,5 @@
-"""Native ruff releases for the Python test drivers: where each pinned release is installed.
+"""Native ruff releases for the Python test drivers: where each pinned release is installed, and
+the environment a driver runs one in.
 
 The pins are the files tests/native-ruff/ruff-VERSION.txt; scripts/native-ruff.sh
 installs them (scripts/test.sh runs it) and knows the cache folder. A test that
@@ -14,7 +15,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parent.parent.parent
 SCRIPT = ROOT / "scripts" / "native-ruff.sh"
 SKIP = 77
 
@@ -50,6 +51,10 @@ def require(versions: list[str]) -> dict[str, Path]:
     return {version: path for version, path in found.items() if path is not None}
 
 
-def env_with(bin_folder: Path) -> dict[str, str]:
-    """The environment with that folder first on PATH, so `ruff` is that release."""
-    return dict(os.environ, PATH=str(bin_folder) + os.pathsep + os.environ.get("PATH", ""))
+def isolated_env(bin_folder: Path, config_home: Path, without: tuple[str, ...] = ()) -> dict[str, str]:
+    """This environment with that release's folder first on PATH, so that `ruff` is that release, and
+    XDG_CONFIG_HOME at config_home, a folder of the test's, so that a configuration of the user's own
+    (~/.config/ruff/ruff.toml, which ruff reads where a project has no settings) takes no part; the
+    variables named in `without` left out."""
+    env = {name: value for name, value in os.environ.items() if name not in without}
+    return dict(env, PATH=str(bin_folder) + os.pathsep + env.get("PATH", ""), XDG_CONFIG_HOME=str(config_home))

@@ -1,4 +1,4 @@
-#include "ruff_reader/failure_notes.hpp"
+#include "messages/failure_notes.hpp"
 
 #include <cctype>
 #include <csignal>
@@ -95,11 +95,11 @@ void append_indented(std::vector<std::string>& notes, const PrintableLines& stde
 std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run) {
   std::vector<std::string> hints = {
       std::string(first), "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own."};
-  if (run.path) {
-    hints.push_back("The `ruff` that ran, the first on PATH: " + printable_line(*run.path));
+  if (!run.path.empty()) {
+    hints.push_back("The `ruff` that ran, the first on PATH: " + printable_line(run.path));
   }
   hints.emplace_back("To see what it prints, run it here by hand:");
-  hints.push_back(std::string(kIndent) + run.command_by_hand);
+  hints.push_back(std::string(kIndent) + command_by_hand(run));
   return hints;
 }
 
@@ -142,7 +142,15 @@ std::vector<std::string> panic_hints(const RuffPanic& panic) {
 
 std::string describe_end(const ChildEnd& end) {
   switch (end.how) {
-    case ChildEnd::How::Exited: return "ruff exited with status " + std::to_string(end.code);
+    case ChildEnd::How::Exited:
+#ifdef _WIN32
+      // A crash on Windows shows as an exit code that is an NTSTATUS
+      // (0xC0000005 and the like); this is the place for its words. Until
+      // then it reads as any exit status.
+      return "ruff exited with status " + std::to_string(end.code);
+#else
+      return "ruff exited with status " + std::to_string(end.code);
+#endif
     case ChildEnd::How::Signalled:
       return "ruff was killed by signal " + std::to_string(end.code) + " (" + signal_name(static_cast<int>(end.code)) +
              ")";
@@ -150,15 +158,28 @@ std::string describe_end(const ChildEnd& end) {
   return {};
 }
 
-std::vector<std::string> ruff_run_notes(const ChildEnd& end, const PrintableLines& stderr_lines) {
+std::vector<std::string> ruff_run_notes(const RuffRun& run) {
+  const PrintableLines& stderr_lines = run.stderr_lines;
   if (stderr_lines.lines.empty()) {
-    return {describe_end(end)};
+    return {describe_end(run.end)};
   }
-  std::vector<std::string> notes = {describe_end(end) + (stderr_lines.left_out
-                                                             ? "; the end of what it wrote to standard error:"
-                                                             : "; it wrote to standard error:")};
+  std::vector<std::string> notes = {describe_end(run.end) + (stderr_lines.left_out
+                                                                 ? "; the end of what it wrote to standard error:"
+                                                                 : "; it wrote to standard error:")};
   append_indented(notes, stderr_lines);
   return notes;
+}
+
+std::string command_by_hand(const RuffRun& run) {
+  std::string line;
+  for (const std::string& name : run.unset) {
+    line.append("env -u ").append(name).append(" ");
+  }
+  for (const std::string& word : kRuffCommand) {
+    line.append(word).append(" ");
+  }
+  line.pop_back();
+  return line;
 }
 
 std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines) {
@@ -172,25 +193,54 @@ std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines) 
   return notes;
 }
 
-std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run) {
-  const std::string by_hand = std::string(kIndent) + run.command_by_hand;
-  if (error.reason.cause == JsonError::Cause::NullCode) {
-    return {"ruff wrote a diagnostic whose code is null and that has no rule name: ruff " +
-                std::string(kNullCodesFrom) + " to " + std::string(kNullCodesUntil) + " write",
-            "that for every file they cannot parse. Upgrade ruff to " + std::string(kOldestReadRelease) +
-                " or newer (`ruff --version` tells",
-            "yours), or mend or exclude the files that do not parse (`ruff check` names them)."};
+std::vector<std::string> summary_notes(const RuffFindings& findings) {
+  std::vector<std::string> notes;
+  // The ruleset cannot ignore these, so ruff goes on failing until they are
+  // gone; the summary must not stand alone.
+  if (findings.syntax_error_count > 0) {
+    const bool one = findings.syntax_error_count == 1;
+    notes.push_back("ruff also reported " + std::to_string(findings.syntax_error_count) +
+                    (one ? " syntax error, which no ruleset can postpone: ruff reports it"
+                         : " syntax errors, which no ruleset can postpone: ruff reports them") +
+                    " until those files parse (or are excluded).");
   }
-  if (error.reason.cause == JsonError::Cause::NullCodeOtherName) {
-    const bool cut = error.reason.found_name_bytes > error.reason.found_name.size();
-    std::string name = in_backquotes(printable_line(error.reason.found_name) + (cut ? "..." : ""));
-    if (cut) {
-      name.append(" (" + std::to_string(error.reason.found_name_bytes) + " bytes)");
+  // One file ruff cannot read puts all of E into the fragment, and with it
+  // every E rule for the whole project; that must not go unsaid.
+  if (findings.io_error_count > 0) {
+    const bool one = findings.io_error_count == 1;
+    notes.push_back("ruff could not read " + std::to_string(findings.io_error_count) +
+                    (one ? " file (E902 io-error), and it alone may be why \"E\" is ignored: make it"
+                         : " files (E902 io-error), and they alone may be why \"E\" is ignored: make them") +
+                    " readable UTF-8, or exclude " + (one ? "it" : "them") + ", then run ruff-onramp again.");
+  }
+  return notes;
+}
+
+std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run) {
+  const std::string by_hand = std::string(kIndent) + command_by_hand(run);
+  using Cause = JsonError::Cause;
+  // What ruff wrote says what went wrong, whatever ended it.
+  switch (error.reason.cause) {
+    case Cause::NullCode:
+      return {"ruff wrote a diagnostic whose code is null and that has no rule name: ruff " +
+                  std::string(kNullCodesFrom) + " to " + std::string(kNullCodesUntil) + " write",
+              "that for every file they cannot parse. Upgrade ruff to " + std::string(kOldestReadRelease) +
+                  " or newer (`ruff --version` tells",
+              "yours), or mend or exclude the files that do not parse (`ruff check` names them)."};
+    case Cause::NullCodeOtherName: {
+      const bool cut = error.reason.found_name_bytes > error.reason.found_name.size();
+      std::string name = in_backquotes(printable_line(error.reason.found_name) + (cut ? "..." : ""));
+      if (cut) {
+        name.append(" (" + std::to_string(error.reason.found_name_bytes) + " bytes)");
+      }
+      return {"ruff wrote a diagnostic whose code is null and whose name, " + name + ", is not the name",
+              "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostCodeBytes) +
+                  " bytes). No ruff release is known to write",
+              "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
     }
-    return {"ruff wrote a diagnostic whose code is null and whose name, " + name + ", is not the name",
-            "of a rule (lowercase letters, digits and hyphens, at most " + std::to_string(kMostCodeBytes) +
-                " bytes). No ruff release is known to write",
-            "that: is the `ruff` on PATH ruff itself? To see what it prints, run it here by hand:", by_hand};
+    case Cause::Malformed:
+    case Cause::EmptyOutput:
+    case Cause::NotRuffOutput: break;
   }
   if (run.end.how == ChildEnd::How::Signalled) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
@@ -198,24 +248,27 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
         "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
         "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or",
         "report the crash at https://github.com/astral-sh/ruff/issues"};
-    if (!run.wrote_stderr) {
+    if (run.stderr_lines.lines.empty()) {
       hints.emplace_back("To see what ruff does, run it here by hand:");
       hints.push_back(by_hand);
     }
     return hints;
   }
-  if (error.reason.cause == JsonError::Cause::NotRuffOutput) {
-    return not_ruff_output_hints(
-        "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
-  }
-  if (error.reason.cause == JsonError::Cause::EmptyOutput) {
-    if (run.wrote_stderr) {
-      return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
-              "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +
-                  std::string(kOldestReadRelease) + " or newer;",
-              "`ruff --version` tells yours). Mend that, then run ruff-onramp again."};
-    }
-    return {"ruff printed nothing at all. To see what it does, run it here by hand:", by_hand};
+  switch (error.reason.cause) {
+    case Cause::NotRuffOutput:
+      return not_ruff_output_hints(
+          "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
+    case Cause::EmptyOutput:
+      if (!run.stderr_lines.lines.empty()) {
+        return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",
+                "or ruff.toml that it cannot read, or a ruff too old for ruff-onramp (it needs " +
+                    std::string(kOldestReadRelease) + " or newer;",
+                "`ruff --version` tells yours). Mend that, then run ruff-onramp again."};
+      }
+      return {"ruff printed nothing at all. To see what it does, run it here by hand:", by_hand};
+    case Cause::Malformed:
+    case Cause::NullCode:
+    case Cause::NullCodeOtherName: return {};
   }
   return {};
 }

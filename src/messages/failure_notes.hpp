@@ -1,10 +1,11 @@
 // The further lines of a failure message once ruff has run: how it ended,
 // the end of what it wrote to standard error, and a plain hint for each cause
 // of failure that is known to come from ruff itself (its version, a setting,
-// a crash). Pure formatting; the caller prints the lines.
+// a crash), or from how ruff-onramp was run (standard output that is ruff's
+// settings file); and the lines after the summary of a run that went well.
+// Pure formatting from the facts ruff_reader returns; the caller prints.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ruff_reader/json_error.hpp"
 #include "ruff_reader/ruff_findings.hpp"
 #include "ruff_reader/ruff_panic.hpp"
+#include "ruff_reader/ruff_reader.hpp"
 #include "support/printable.hpp"
 #include "support/process.hpp"
 
@@ -22,19 +24,20 @@ namespace onramp {
 
 // How ruff ended, then the last lines of its standard error, indented, with
 // a note when earlier lines were left out.
-[[nodiscard]] std::vector<std::string> ruff_run_notes(const ChildEnd& end, const PrintableLines& stderr_lines);
+[[nodiscard]] std::vector<std::string> ruff_run_notes(const RuffRun& run);
+
+// The command ruff was run with, as a user types it to see by hand what ruff
+// does here: a variable ruff was started without is left out of that run too.
+[[nodiscard]] std::string command_by_hand(const RuffRun& run);
 
 // The lines after a successful run's summary when ruff wrote to its standard
 // error (its warnings); none when it wrote nothing.
 [[nodiscard]] std::vector<std::string> ruff_warning_notes(const PrintableLines& stderr_lines);
 
-// What the hints need to know of the run they explain.
-struct RuffRun {
-  ChildEnd end{ChildEnd::How::Exited, 0};
-  bool wrote_stderr = false;        // the lines above show a message of ruff's
-  std::string command_by_hand;      // the command line ruff was run with, for the user to repeat
-  std::optional<std::string> path;  // the `ruff` on PATH that ran, when it can be told
-};
+// The lines the summary ends with, none when there is nothing to say: that
+// no ruleset can postpone ruff's syntax errors, and that files ruff could
+// not read (E902) may alone be why "E" is ignored, and what to do.
+[[nodiscard]] std::vector<std::string> summary_notes(const RuffFindings& findings);
 
 // A hint for a JSON failure of a known cause, or of a ruff that a signal ended.
 [[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run);
@@ -48,9 +51,10 @@ struct RuffRun {
 // where it was cut.
 [[nodiscard]] std::string shown_code(const UnknownCode& code);
 
-// For a code that names no known rule family: the line after the failure's
-// first line, with the code's length when it was cut (nothing otherwise);
-// and the hint, where `panic` is what ruff's "panic" record said, if it had one.
+// For a code that this build cannot read: the line after the failure's first
+// line (the code's length when it was cut, how many rules came before one
+// too many; nothing otherwise); and the hint, where `panic` is what ruff's
+// "panic" record said, if it had one.
 [[nodiscard]] std::vector<std::string> unknown_code_notes(const UnknownCode& code);
 [[nodiscard]] std::vector<std::string> unknown_code_hints(const UnknownCode& code, const RuffPanic& panic,
                                                           const RuffRun& run);

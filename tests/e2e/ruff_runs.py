@@ -1,5 +1,5 @@
-"""What the Python end-to-end tests share: running a command, reading ruff's own counts, and the
-lines of ruff-onramp's summary they check.
+"""What the Python end-to-end tests share: running a command, reading ruff-onramp's fragment and
+ruff's own counts, and the lines of ruff-onramp's summary they check.
 """
 
 from __future__ import annotations
@@ -11,12 +11,16 @@ import os
 import re
 import subprocess
 import sys
+import tomllib
+from dataclasses import dataclass
 from pathlib import Path
 
 import catalogue as build_catalogue
 
 SUMMARY = re.compile(r"^This project has (\d+) problems?, which can be postponed by the above ruleset\.$", re.MULTILINE)
 NO_PROBLEMS = "This project has no problems, given the above ruleset is in place."
+# The fragment's ignore array as ruff-onramp prints it, from its opening bracket to its closing one.
+IGNORE_ARRAY = re.compile(r"^lint\.ignore = (\[\n.*?^\]\n)", re.MULTILINE | re.DOTALL)
 
 
 class Failure(Exception):
@@ -33,6 +37,56 @@ def family(code: str, catalogue: build_catalogue.Catalogue) -> str:
     if found is None:
         raise Failure(f"ruff reported code {code!r}, which belongs to no known family")
     return found
+
+
+@dataclass(frozen=True)
+class Fragment:
+    """ruff-onramp's standard output, read as the fragment it must be."""
+
+    text: str
+    # What lint.ignore holds after the codes the fragment always ignores: the families, then the
+    # rules that have no code, by name.
+    entries: tuple[str, ...]
+    # The ignore array as printed, "[\n" to "]\n", for merging into a settings file.
+    ignore_array: str
+
+    @property
+    def families(self) -> tuple[str, ...]:
+        return tuple(entry for entry in self.entries if not is_rule_name(entry))
+
+    @property
+    def rules(self) -> tuple[str, ...]:
+        return tuple(entry for entry in self.entries if is_rule_name(entry))
+
+
+def read_fragment(stdout: str, catalogue: build_catalogue.Catalogue) -> Fragment:
+    """The fragment ruff-onramp printed; Failure unless it is TOML whose [tool.ruff] selects ALL and
+    ignores the fixed codes first, then each entry once."""
+    try:
+        lint = tomllib.loads(stdout).get("tool", {}).get("ruff", {}).get("lint", {})
+    except tomllib.TOMLDecodeError as err:
+        raise Failure(f"ruff-onramp printed no valid TOML ({err}):\n{stdout}") from err
+    ignore = lint.get("ignore")
+    fixed = list(catalogue.fixed_codes)
+    if lint.get("select") != ["ALL"] or not isinstance(ignore, list) or ignore[: len(fixed)] != fixed:
+        raise Failure(f"the fragment does not select ALL and ignore {fixed} first:\n{stdout}")
+    entries = tuple(ignore[len(fixed) :])
+    if len(set(entries)) != len(entries):
+        raise Failure(f"the fragment ignores an entry twice: {list(entries)}")
+    array = IGNORE_ARRAY.search(stdout)
+    if array is None:
+        raise Failure(f"the fragment has no `lint.ignore = [` array on lines of its own:\n{stdout}")
+    return Fragment(stdout, entries, array.group(1))
+
+
+def onramp_fragment(
+    onramp: Path, folder: Path, env: dict[str, str], catalogue: build_catalogue.Catalogue
+) -> tuple[Fragment, subprocess.CompletedProcess[str]]:
+    """ruff-onramp run in the folder, and the fragment it printed; Failure unless it exits 0."""
+    res = run([str(onramp)], folder, env)
+    if res.returncode != 0:
+        raise Failure(f"ruff-onramp in {folder.name} exited {res.returncode}: {res.stderr.strip()}")
+    return read_fragment(res.stdout, catalogue), res
 
 
 def is_syntax_error(code: str | None, name: str | None = None) -> bool:
