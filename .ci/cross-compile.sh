@@ -69,7 +69,7 @@ for target in $targets; do
   # shellcheck disable=SC2086 # keep_going is one or two words
   if ! cmake --build "$build" -j "$jobs" --target all onramp-catalogue -- $keep_going >> "$work/$target.log" 2>&1; then
     say "$target: the build failed:"
-    grep -E '(error|warning):|^FAILED:' "$work/$target.log" | sort -u | head -n 40 >&2
+    grep -E 'error:|^FAILED:' "$work/$target.log" | sort -u | head -n 40 >&2
     failed="$failed $target"
   else
     say "$target: the program, its libraries and the catalogue writer build$([ "$tests" = ON ] && echo ", and the tests")"
