@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 
 #include "catalogue/linter.hpp"
 #include "ruff_reader/ruff_findings.hpp"
@@ -77,6 +78,60 @@ std::string signal_name(int signal) {
   return "an unknown signal";
 }
 
+// The exception codes (NTSTATUS) that end a Windows program which crashed,
+// could not be loaded, or was stopped, with what each means; any other exit
+// code is a program's own.
+struct WindowsEnd {
+  enum class Kind : std::uint8_t { Crash, Load, Stop };
+  std::uint32_t code;
+  Kind kind;
+  std::string_view meaning;
+};
+constexpr WindowsEnd kWindowsEnds[] = {
+    {0x80000003, WindowsEnd::Kind::Crash, "breakpoint"},
+    {0xC0000005, WindowsEnd::Kind::Crash, "access violation"},
+    {0xC0000006, WindowsEnd::Kind::Crash, "in-page error: its file could not be read"},
+    {0xC0000017, WindowsEnd::Kind::Crash, "out of memory"},
+    {0xC000001D, WindowsEnd::Kind::Crash, "illegal instruction"},
+    {0xC0000025, WindowsEnd::Kind::Crash, "noncontinuable exception"},
+    {0xC000007B, WindowsEnd::Kind::Load, "invalid image format: built for another machine"},
+    {0xC000008C, WindowsEnd::Kind::Crash, "array bounds exceeded"},
+    {0xC0000094, WindowsEnd::Kind::Crash, "integer division by zero"},
+    {0xC0000095, WindowsEnd::Kind::Crash, "integer overflow"},
+    {0xC0000096, WindowsEnd::Kind::Crash, "privileged instruction"},
+    {0xC00000FD, WindowsEnd::Kind::Crash, "stack overflow"},
+    {0xC0000135, WindowsEnd::Kind::Load, "a DLL it needs was not found"},
+    {0xC0000139, WindowsEnd::Kind::Load, "an entry point in a DLL was not found"},
+    {0xC000013A, WindowsEnd::Kind::Stop, "Ctrl-C or Ctrl-Break"},
+    {0xC0000142, WindowsEnd::Kind::Load, "a DLL failed to initialise"},
+    {0xC0000374, WindowsEnd::Kind::Crash, "heap corruption"},
+    // Rust's abort (and a panic where panics abort) ends with this one too.
+    {0xC0000409, WindowsEnd::Kind::Crash, "fail-fast: an abort, or a stack buffer overrun"},
+    {0xC0000417, WindowsEnd::Kind::Crash, "invalid parameter to the C runtime"},
+};
+
+const WindowsEnd* windows_end(const ChildEnd& end, System system) {
+  if (system != System::Windows || end.how != ChildEnd::How::Exited) {
+    return nullptr;
+  }
+  for (const WindowsEnd& known : kWindowsEnds) {
+    if (known.code == end.code) {
+      return &known;
+    }
+  }
+  return nullptr;
+}
+
+// 0xC0000005, as Windows' documentation writes exception codes.
+std::string hexadecimal(std::uint32_t code) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string text = "0x00000000";
+  for (std::size_t i = text.size(); code != 0; code >>= 4U) {
+    text[--i] = kDigits[code & 0xFU];
+  }
+  return text;
+}
+
 // `text`, as the hints quote names and codes.
 std::string in_backquotes(std::string_view text) { return std::string("`").append(text).append("`"); }
 
@@ -92,14 +147,15 @@ void append_indented(std::vector<std::string>& notes, const PrintableLines& stde
 }
 
 // When something other than ruff wrote into ruff's output; `first` says how that shows.
-std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run) {
+std::vector<std::string> not_ruff_output_hints(std::string_view first, const RuffRun& run,
+                                               System system = kThisSystem) {
   std::vector<std::string> hints = {
       std::string(first), "a wrapper script named `ruff`, or a `ruff` that prints a banner or a message of its own."};
   if (!run.path.empty()) {
     hints.push_back("The `ruff` that ran, the first on PATH: " + printable_line(run.path));
   }
   hints.emplace_back("To see what it prints, run it here by hand:");
-  hints.push_back(std::string(kIndent) + command_by_hand(run));
+  hints.push_back(std::string(kIndent) + command_by_hand(run, system));
   return hints;
 }
 
@@ -140,17 +196,22 @@ std::vector<std::string> panic_hints(const RuffPanic& panic) {
 
 }  // namespace
 
-std::string describe_end(const ChildEnd& end) {
+std::string describe_end(const ChildEnd& end, System system) {
+  if (const WindowsEnd* known = windows_end(end, system)) {
+    const std::string code = hexadecimal(known->code);
+    const std::string meaning(known->meaning);
+    switch (known->kind) {
+      case WindowsEnd::Kind::Crash: return "ruff crashed with exception " + code + " (" + meaning + ")";
+      case WindowsEnd::Kind::Load: return "ruff could not be loaded: exception " + code + " (" + meaning + ")";
+      case WindowsEnd::Kind::Stop: return "ruff was stopped with exit code " + code + " (" + meaning + ")";
+    }
+  }
   switch (end.how) {
     case ChildEnd::How::Exited:
-#ifdef _WIN32
-      // A crash on Windows shows as an exit code that is an NTSTATUS
-      // (0xC0000005 and the like); this is the place for its words. Until
-      // then it reads as any exit status.
+      if (system == System::Windows && end.code > 0x7FFFFFFFU) {
+        return "ruff exited with status " + std::to_string(end.code) + " (" + hexadecimal(end.code) + ")";
+      }
       return "ruff exited with status " + std::to_string(end.code);
-#else
-      return "ruff exited with status " + std::to_string(end.code);
-#endif
     case ChildEnd::How::Signalled:
       return "ruff was killed by signal " + std::to_string(end.code) + " (" + signal_name(static_cast<int>(end.code)) +
              ")";
@@ -158,27 +219,34 @@ std::string describe_end(const ChildEnd& end) {
   return {};
 }
 
-std::vector<std::string> ruff_run_notes(const RuffRun& run) {
+bool ended_abnormally(const ChildEnd& end, System system) {
+  return end.how == ChildEnd::How::Signalled || windows_end(end, system) != nullptr;
+}
+
+std::vector<std::string> ruff_run_notes(const RuffRun& run, System system) {
   const PrintableLines& stderr_lines = run.stderr_lines;
   if (stderr_lines.lines.empty()) {
-    return {describe_end(run.end)};
+    return {describe_end(run.end, system)};
   }
-  std::vector<std::string> notes = {describe_end(run.end) + (stderr_lines.left_out
-                                                                 ? "; the end of what it wrote to standard error:"
-                                                                 : "; it wrote to standard error:")};
+  std::vector<std::string> notes = {
+      describe_end(run.end, system) +
+      (stderr_lines.left_out ? "; the end of what it wrote to standard error:" : "; it wrote to standard error:")};
   append_indented(notes, stderr_lines);
   return notes;
 }
 
-std::string command_by_hand(const RuffRun& run) {
+std::string command_by_hand(const RuffRun& run, System system) {
   std::string line;
   for (const std::string& name : run.unset) {
-    line.append("env -u ").append(name).append(" ");
+    line.append(system == System::Windows ? "set " + name + "=& " : "env -u " + name + " ");
   }
   for (const std::string& word : kRuffCommand) {
     line.append(word).append(" ");
   }
   line.pop_back();
+  if (system == System::Windows && !run.unset.empty()) {
+    return "cmd /c \"" + line + "\"";
+  }
   return line;
 }
 
@@ -216,8 +284,8 @@ std::vector<std::string> summary_notes(const RuffFindings& findings) {
   return notes;
 }
 
-std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run) {
-  const std::string by_hand = std::string(kIndent) + command_by_hand(run);
+std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run, System system) {
+  const std::string by_hand = std::string(kIndent) + command_by_hand(run, system);
   using Cause = JsonError::Cause;
   // What ruff wrote says what went wrong, whatever ended it.
   switch (error.reason.cause) {
@@ -242,12 +310,18 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
     case Cause::EmptyOutput:
     case Cause::NotRuffOutput: break;
   }
-  if (run.end.how == ChildEnd::How::Signalled) {
+  if (ended_abnormally(run.end, system)) {
     // Whatever the output looks like, it ended when ruff did, and that is the news.
-    std::vector<std::string> hints = {
-        "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
-        "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or",
-        "report the crash at https://github.com/astral-sh/ruff/issues"};
+    std::vector<std::string> hints =
+        system == System::Windows
+            ? std::vector<std::string>{
+                  "ruff did not finish: it ended with an exception code, so it crashed, could not be loaded or",
+                  "was stopped. Run ruff-onramp again; if ruff crashes again, upgrade ruff or report the crash at",
+                  "https://github.com/astral-sh/ruff/issues"}
+            : std::vector<std::string>{
+                  "ruff did not finish: a signal ended it, so it crashed or was stopped (SIGKILL is often the",
+                  "system running out of memory). Run ruff-onramp again; if ruff crashes again, upgrade ruff or",
+                  "report the crash at https://github.com/astral-sh/ruff/issues"};
     if (run.stderr_lines.lines.empty()) {
       hints.emplace_back("To see what ruff does, run it here by hand:");
       hints.push_back(by_hand);
@@ -257,7 +331,8 @@ std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRu
   switch (error.reason.cause) {
     case Cause::NotRuffOutput:
       return not_ruff_output_hints(
-          "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run);
+          "ruff's output holds more than its JSON diagnostics, so something other than ruff wrote into it:", run,
+          system);
     case Cause::EmptyOutput:
       if (!run.stderr_lines.lines.empty()) {
         return {"ruff printed no diagnostics, and its message above says why: often a setting in pyproject.toml",

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/system_words.hpp"
 #include "ruff_reader/json_error.hpp"
 #include "ruff_reader/ruff_findings.hpp"
 #include "ruff_reader/ruff_panic.hpp"
@@ -19,16 +20,26 @@
 
 namespace onramp {
 
-// "ruff exited with status 2", "ruff was killed by signal 11 (SIGSEGV)".
-[[nodiscard]] std::string describe_end(const ChildEnd& end);
+// "ruff exited with status 2", "ruff was killed by signal 11 (SIGSEGV)"; on
+// Windows, where a crash ends a program with an exception code (an NTSTATUS)
+// for its exit code, "ruff crashed with exception 0xC0000005 (access
+// violation)" for the codes of kWindowsEnds, and an exit code past 31 bits
+// also in hexadecimal.
+[[nodiscard]] std::string describe_end(const ChildEnd& end, System system = kThisSystem);
+
+// Whether ruff did not finish: a signal, or on Windows one of the exception
+// codes of kWindowsEnds, ended it.
+[[nodiscard]] bool ended_abnormally(const ChildEnd& end, System system = kThisSystem);
 
 // How ruff ended, then the last lines of its standard error, indented, with
 // a note when earlier lines were left out.
-[[nodiscard]] std::vector<std::string> ruff_run_notes(const RuffRun& run);
+[[nodiscard]] std::vector<std::string> ruff_run_notes(const RuffRun& run, System system = kThisSystem);
 
 // The command ruff was run with, as a user types it to see by hand what ruff
-// does here: a variable ruff was started without is left out of that run too.
-[[nodiscard]] std::string command_by_hand(const RuffRun& run);
+// does here: a variable ruff was started without is left out of that run too
+// (`env -u NAME`; on Windows `cmd /c "set NAME=& ..."`, which works the same
+// typed into the command prompt or PowerShell).
+[[nodiscard]] std::string command_by_hand(const RuffRun& run, System system = kThisSystem);
 
 // The lines after a successful run's summary when ruff wrote to its standard
 // error (its warnings); none when it wrote nothing.
@@ -40,7 +51,8 @@ namespace onramp {
 [[nodiscard]] std::vector<std::string> summary_notes(const RuffFindings& findings);
 
 // A hint for a JSON failure of a known cause, or of a ruff that a signal ended.
-[[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run);
+[[nodiscard]] std::vector<std::string> json_failure_hints(const JsonError& error, const RuffRun& run,
+                                                          System system = kThisSystem);
 
 // What to do when standard output is the settings file `name` in the
 // working folder, which the shell emptied or created for it, or which it

@@ -1,35 +1,20 @@
 #include "ruff_reader/start_failure.hpp"
 
-#include <unistd.h>
+#include <utility>
 
-#include <cerrno>
-#include <string_view>
+#include "ruff_reader/start_system.hpp"
 
 namespace onramp {
 namespace {
 
 using Cause = StartFailure::Cause;
+namespace this_system = start_system;
 
-// ruff's input is /dev/null; without it no start can succeed, whatever PATH holds.
-bool dev_null_missing() { return ::access("/dev/null", R_OK) != 0; }
-
-// A ruff in the project's own virtual environment, which is not on PATH until
-// the environment is activated: the environment's folder.
-std::optional<std::string> project_environment_ruff() {
-  for (const std::string_view environment : {".venv", "venv"}) {
-    const std::string candidate = std::string(environment) + "/bin/ruff";
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return std::string(environment);
-    }
-  }
-  return std::nullopt;
-}
-
-// A failure whose first line is "No such file or directory": /dev/null
-// first, since without it nothing starts; else `otherwise`.
+// A failure whose first line is "not found": the input device first, since
+// without it nothing starts; else `otherwise`.
 StartFailure not_found(StartFailure otherwise) {
-  if (dev_null_missing()) {
-    return {Cause::NoDevNull, OsError{ENOENT}, {}, {}};
+  if (this_system::input_device_missing()) {
+    return {Cause::NoDevNull, this_system::not_found(), {}, {}};
   }
   return otherwise;
 }
@@ -41,18 +26,18 @@ StartFailure failure_without_start(const PathSearch& search) {
   // denied"); then a loop of links, then a link to nothing.
   if (const Candidate* refused = search.first_of({CandidateKind::NotExecutable, CandidateKind::Directory})) {
     const Cause cause = refused->kind == CandidateKind::Directory ? Cause::Directory : Cause::NotExecutable;
-    return {cause, OsError{EACCES}, refused->path, {}};
+    return {cause, this_system::access_denied(), refused->path, {}};
   }
   if (const Candidate* loop = search.first_of({CandidateKind::LinkLoop})) {
-    return {Cause::LinkLoop, OsError{ELOOP}, loop->path, loop->detail};
+    return {Cause::LinkLoop, this_system::link_loop(), loop->path, loop->detail};
   }
   if (const Candidate* dangling = search.first_of({CandidateKind::DanglingLink})) {
-    return not_found({Cause::DanglingLink, OsError{ENOENT}, dangling->path, dangling->detail});
+    return not_found({Cause::DanglingLink, this_system::not_found(), dangling->path, dangling->detail});
   }
-  if (std::optional<std::string> environment = project_environment_ruff()) {
-    return not_found({Cause::InProjectOnly, OsError{ENOENT}, {}, *std::move(environment)});
+  if (std::optional<std::string> environment = this_system::project_environment_ruff()) {
+    return not_found({Cause::InProjectOnly, this_system::not_found(), {}, *std::move(environment)});
   }
-  return not_found({Cause::NotInstalled, OsError{ENOENT}, {}, {}});
+  return not_found({Cause::NotInstalled, this_system::not_found(), {}, {}});
 }
 
 StartFailure failure_of_start(const PathSearch& search, OsError error) {
@@ -60,16 +45,11 @@ StartFailure failure_of_start(const PathSearch& search, OsError error) {
   if (chosen == nullptr) {
     return {Cause::Refused, error, {}, {}};
   }
-  switch (error.number) {
-    case ENOENT:
-      if (chosen->kind == CandidateKind::MissingInterpreter) {
-        return not_found({Cause::MissingInterpreter, error, chosen->path, chosen->detail});
-      }
-      return not_found({Cause::CannotLoad, error, chosen->path, {}});
-    case ENOEXEC: return {Cause::NotAProgram, error, chosen->path, {}};
-    case ETXTBSY: return {Cause::Busy, error, chosen->path, {}};
-    default: return {Cause::Refused, error, chosen->path, {}};
-  }
+  const Cause cause = this_system::cause_of(*chosen, error);
+  // The detail of the candidate: the interpreter, a batch file's cmd.exe.
+  std::string detail = cause == Cause::MissingInterpreter || cause == Cause::NotAProgram ? chosen->detail : "";
+  StartFailure failure{cause, error, chosen->path, std::move(detail)};
+  return this_system::is_not_found(error) ? not_found(std::move(failure)) : failure;
 }
 
 std::optional<StartFailure> failure_reported_as_exit(const PathSearch& search) {
@@ -77,13 +57,14 @@ std::optional<StartFailure> failure_reported_as_exit(const PathSearch& search) {
   if (chosen == nullptr) {
     return std::nullopt;
   }
-  if (dev_null_missing()) {
-    return StartFailure{Cause::NoDevNull, OsError{ENOENT}, {}, {}};
+  if (this_system::input_device_missing()) {
+    return StartFailure{Cause::NoDevNull, this_system::not_found(), {}, {}};
   }
   switch (chosen->kind) {
     case CandidateKind::MissingInterpreter:
-      return StartFailure{Cause::MissingInterpreter, OsError{ENOENT}, chosen->path, chosen->detail};
-    case CandidateKind::NotAProgram: return StartFailure{Cause::NotAProgram, OsError{ENOEXEC}, chosen->path, {}};
+      return StartFailure{Cause::MissingInterpreter, this_system::not_found(), chosen->path, chosen->detail};
+    case CandidateKind::NotAProgram:
+      return StartFailure{Cause::NotAProgram, this_system::not_a_program(), chosen->path, chosen->detail};
     case CandidateKind::Runnable:
     case CandidateKind::Absent:
     case CandidateKind::DanglingLink:

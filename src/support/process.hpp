@@ -31,13 +31,13 @@ struct ProcessError {
     Start,    // the child could not be started, or its pipes or /dev/null opened
     Collect,  // reading or polling its pipes failed
     Wait,     // waiting for its end failed
-    Stopped,  // this program was asked to stop (a signal) while the child ran; see run_captured
+    Stopped,  // this program was asked to stop (a signal, a Ctrl-C) while the child ran; see run_captured
   };
 
   Stage stage;
   std::string call;  // the system call that failed, e.g. "posix_spawn"; empty for Stopped
   OsError os_error;
-  int signal = 0;  // Stopped: the signal that asked this program to stop
+  int signal = 0;  // Stopped: the signal that asked this program to stop (Windows: the console event)
 };
 
 // How the child ended, the same on every system.
@@ -66,13 +66,17 @@ struct ChildEnd {
 // which is then waited for as usual; the result is then Stage::Stopped with
 // that signal, also when it came before the start or after the child's end,
 // and whatever else went wrong. The caller ends the run with
-// end_by_stop_request, writing nothing more.
+// end_by_stop_request, writing nothing more. On Windows the requests are a
+// Ctrl-C and a Ctrl-Break at the console, which reach the child by
+// themselves: the child is only waited for.
 [[nodiscard]] Expected<ChildEnd, ProcessError> run_captured(const std::string& program,
                                                             const std::vector<std::string>& argv, OutputSink& sink,
                                                             const std::vector<std::string_view>& unset = {});
 
 // Ends this program by `signal` with its default action, as if it had never
-// been caught: the status a parent sees is that signal's.
+// been caught: the status a parent sees is that signal's. On Windows it ends
+// as the default console handler ends a program, with the exit code
+// STATUS_CONTROL_C_EXIT (0xC000013A), for either event.
 [[noreturn]] void end_by_stop_request(int signal);
 
 }  // namespace onramp

@@ -1,6 +1,7 @@
 // The Windows half of process.hpp: CreateProcessW with explicit standard
-// handles, two pipes read with overlapped I/O on the calling thread, and the
-// exit code from GetExitCodeProcess.
+// handles, two pipes read with overlapped I/O on the calling thread, the
+// exit code from GetExitCodeProcess, and a Ctrl-C or Ctrl-Break noticed by a
+// console control handler while the child runs.
 //
 // Written against the system's calls rather than Boost.Process v2 (Boost
 // 1.81), which does not serve here: its environment header does not compile
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -251,11 +253,96 @@ class Reader {
   bool pending_ = false;
 };
 
+// A Ctrl-C or Ctrl-Break at the console reaches every process attached to
+// it, ruff included, and by default ends each at once with the exit code
+// STATUS_CONTROL_C_EXIT. Ended so, this program would leave ruff running
+// while the shell takes the console back. While ruff runs a console control
+// handler takes the two events instead: it keeps the first, and signals an
+// event object that drain() waits on beside ruff's pipes. ruff has had the
+// event itself and ends by it; drain() reads on until its pipes close, and
+// the run then ends as the default handler would have ended it
+// (end_by_stop_request). Nothing need be passed on: ruff shares the console
+// and the process group (it is started without CREATE_NEW_PROCESS_GROUP),
+// and a program with no console gets no such events at all. A Ctrl-C that
+// this program inherited as ignored (SetConsoleCtrlHandler(nullptr, TRUE) in
+// a parent) never reaches a handler, and ruff inherits that too.
+//
+// The console's closing, a log-off and a shut-down are left to the default
+// handler: the system ends every process on the console a few seconds after
+// such an event whatever its handlers do, ruff included, and there is no one
+// left to read what this program would write.
+constexpr DWORD kNoStopRequest = 0xFFFFFFFF;
+std::atomic<DWORD> first_stop_request{kNoStopRequest};
+std::atomic<HANDLE> stop_request_event{nullptr};
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI note_stop_request(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    return FALSE;
+  }
+  DWORD none = kNoStopRequest;
+  (void)first_stop_request.compare_exchange_strong(none, event);
+  if (const HANDLE noticed = stop_request_event.load(); noticed != nullptr) {
+    (void)::SetEvent(noticed);
+  }
+  return TRUE;
+}
+
+// The handler, installed by start() for the time of one run and removed by
+// restore() or when this goes.
+class StopRequests {
+ public:
+  StopRequests() = default;
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+  ~StopRequests() { restore(); }
+
+  std::optional<ProcessError> start() {
+    event_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!event_.is_open()) {
+      return failed(ProcessError::Stage::Start, "CreateEventW");
+    }
+    first_stop_request.store(kNoStopRequest);
+    stop_request_event.store(event_.get());
+    if (::SetConsoleCtrlHandler(note_stop_request, TRUE) == 0) {
+      return failed(ProcessError::Stage::Start, "SetConsoleCtrlHandler");
+    }
+    installed_ = true;
+    return std::nullopt;
+  }
+
+  // Signalled (and reset by the wait that sees it) when a request comes.
+  [[nodiscard]] HANDLE event() const { return event_.get(); }
+
+  // Removes the handler: a Ctrl-C from here on ends this program at once.
+  void restore() {
+    if (installed_) {
+      (void)::SetConsoleCtrlHandler(note_stop_request, FALSE);
+      installed_ = false;
+    }
+  }
+
+  // The first request that came, as a failure of the run; `signal` is the
+  // console event (CTRL_C_EVENT or CTRL_BREAK_EVENT).
+  [[nodiscard]] static std::optional<ProcessError> stopped() {
+    const DWORD first = first_stop_request.load();
+    if (first == kNoStopRequest) {
+      return std::nullopt;
+    }
+    return ProcessError{ProcessError::Stage::Stopped, {}, OsError{}, static_cast<int>(first)};
+  }
+
+ private:
+  Handle event_;
+  bool installed_ = false;
+};
+
 // Reads whichever pipe has data until both are closed at the child's end, and
 // hands each piece to the sink as soon as it is read. Every round looks at
 // both readers, so that a flood on one does not starve the other; everything
-// happens on the calling thread.
-std::optional<ProcessError> drain(HANDLE out, HANDLE err, OutputSink& sink) {
+// happens on the calling thread. A stop request wakes the wait and is
+// otherwise left to the child, which has had it too (see StopRequests).
+std::optional<ProcessError> drain(HANDLE out, HANDLE err, HANDLE stop_requested, OutputSink& sink) {
   std::array<Reader, 2> readers = {Reader(out), Reader(err)};
   for (Reader& reader : readers) {
     if (std::optional<ProcessError> error = reader.open_event()) {
@@ -266,7 +353,7 @@ std::optional<ProcessError> drain(HANDLE out, HANDLE err, OutputSink& sink) {
     }
   }
   for (;;) {
-    std::array<HANDLE, 2> events{};
+    std::array<HANDLE, 3> events{};
     DWORD waiting = 0;
     for (const Reader& reader : readers) {
       if (reader.is_open()) {
@@ -276,6 +363,7 @@ std::optional<ProcessError> drain(HANDLE out, HANDLE err, OutputSink& sink) {
     if (waiting == 0) {
       return std::nullopt;
     }
+    events.at(waiting++) = stop_requested;
     if (::WaitForMultipleObjects(waiting, events.data(), FALSE, INFINITE) == WAIT_FAILED) {
       return failed(ProcessError::Stage::Collect, "WaitForMultipleObjects");
     }
@@ -327,6 +415,9 @@ bool refused(const std::string& program) { return is_batch_file(program); }
 
 }  // namespace
 
+// What the default console handler does for a Ctrl-C or Ctrl-Break.
+void end_by_stop_request(int /*signal*/) { ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT)); }
+
 Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const std::vector<std::string>& argv,
                                               OutputSink& sink, const std::vector<std::string_view>& unset) {
   if (refused(program)) {
@@ -356,6 +447,10 @@ Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const 
   if (std::optional<ProcessError> error = handle_list.set(inherited)) {
     return Unexpected{*std::move(error)};
   }
+  StopRequests stops;
+  if (std::optional<ProcessError> error = stops.start()) {
+    return Unexpected{*std::move(error)};
+  }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -368,11 +463,17 @@ Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const 
   // (its search looks in the current folder first); argv[0] stays "ruff".
   const std::wstring application = widen(program);
   std::wstring command_line = widen(windows_command_line(argv));
+  // A stop request that came before the start ends the run without it.
+  if (std::optional<ProcessError> stopped = StopRequests::stopped()) {
+    return Unexpected{*std::move(stopped)};
+  }
   PROCESS_INFORMATION started{};
   if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.value().data(), nullptr,
                        &startup.StartupInfo, &started) == 0) {
-    return Unexpected{failed(ProcessError::Stage::Start, "CreateProcessW")};
+    const ProcessError not_started = failed(ProcessError::Stage::Start, "CreateProcessW");
+    stops.restore();
+    return Unexpected{StopRequests::stopped().value_or(not_started)};
   }
   const Handle process(started.hProcess);
   ::CloseHandle(started.hThread);
@@ -381,12 +482,17 @@ Expected<ChildEnd, ProcessError> run_captured(const std::string& program, const 
   out->childs.reset();
   err->childs.reset();
 
-  std::optional<ProcessError> collect_failure = drain(out->ours.get(), err->ours.get(), sink);
+  std::optional<ProcessError> collect_failure = drain(out->ours.get(), err->ours.get(), stops.event(), sink);
   // After a failed read the pipes close here, so a child still writing gets
   // ERROR_NO_DATA instead of blocking, and the wait below cannot hang.
   out->ours.reset();
   err->ours.reset();
   Expected<ChildEnd, ProcessError> end = wait_for(process.get());
+  // One that comes after the child's end, up to here, ends the run too.
+  stops.restore();
+  if (std::optional<ProcessError> stopped = StopRequests::stopped()) {
+    return Unexpected{*std::move(stopped)};
+  }
   if (collect_failure) {
     return Unexpected{*std::move(collect_failure)};
   }

@@ -15,6 +15,19 @@
 //   launch=PROGRAM  starts PROGRAM with no standard output handle, its own
 //                   standard error, and ONRAMP_STAND_IN set to the value of
 //                   ONRAMP_STAND_IN_NEXT, and ends with PROGRAM's exit code
+//   print=TEXT      TEXT on standard output
+//   ready=NAME      signals the named event NAME (made by console=)
+//   sleep=MS        sleeps MS milliseconds, cut short by on-ctrl
+//   on-ctrl=FILE    takes Ctrl-C and Ctrl-Break from here on: one that comes
+//                   while it sleeps is followed by a while longer, as in a
+//                   program that stops with care, then "ended by console
+//                   event N" is written into FILE and it ends with
+//                   STATUS_CONTROL_C_EXIT
+//   console=PROGRAM for a start in a console of its own: ignores Ctrl-C
+//                   itself, starts PROGRAM on its standard handles with
+//                   ONRAMP_STAND_IN set to ONRAMP_STAND_IN_NEXT, waits for
+//                   the named event ONRAMP_STAND_IN_READY (see ready=), sends
+//                   Ctrl-C to the console, and ends with PROGRAM's exit code
 // Without the variable it prints an empty array and exits 0.
 #include <windows.h>
 
@@ -128,6 +141,57 @@ DWORD launch_without_stdout(const std::wstring& program) {
   return code;
 }
 
+BOOL WINAPI take_console_event(DWORD /*event*/) { return TRUE; }
+
+HANDLE console_event_came = nullptr;
+DWORD console_event = 0;
+
+BOOL WINAPI note_console_event(DWORD event) {
+  console_event = event;
+  ::SetEvent(console_event_came);
+  return TRUE;
+}
+
+std::wstring console_event_file;
+
+// With on-ctrl, ruff with a handler of its own: it ends some time after the
+// event, so that a caller that does not wait for it is seen to be gone first.
+void sleep_for(DWORD milliseconds) {
+  if (console_event_came == nullptr) {
+    ::Sleep(milliseconds);
+    return;
+  }
+  if (::WaitForSingleObject(console_event_came, milliseconds) == WAIT_OBJECT_0) {
+    ::Sleep(500);
+    append_to(console_event_file, "ended by console event " + std::to_string(console_event) + "\n");
+    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  }
+}
+
+DWORD ctrl_c_while_running(const std::wstring& program) {
+  ::SetConsoleCtrlHandler(take_console_event, TRUE);
+  const wchar_t* ready_name = _wgetenv(L"ONRAMP_STAND_IN_READY");
+  const HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, ready_name);
+  ::SetEnvironmentVariableW(L"ONRAMP_STAND_IN", _wgetenv(L"ONRAMP_STAND_IN_NEXT"));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  std::wstring command_line = L"ruff-onramp";
+  PROCESS_INFORMATION started{};
+  if (ready == nullptr || ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                           nullptr, &startup, &started) == 0) {
+    std::exit(72);
+  }
+  const HANDLE either[] = {ready, started.hProcess};
+  if (::WaitForMultipleObjects(2, either, FALSE, 60000) != WAIT_OBJECT_0 ||
+      ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+    ::TerminateProcess(started.hProcess, 73);
+  }
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(started.hProcess, &code);
+  return code;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -175,6 +239,21 @@ int wmain(int argc, wchar_t** argv) {
                                  (::GetHandleInformation(handle, &flags) != 0 ? "open" : "closed") + "\n");
     } else if (name == L"launch") {
       ::ExitProcess(launch_without_stdout(value));
+    } else if (name == L"print") {
+      write_all(out, narrow(value));
+    } else if (name == L"ready") {
+      const HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, value.c_str());
+      if (ready == nullptr || ::SetEvent(ready) == 0) {
+        std::exit(74);
+      }
+    } else if (name == L"sleep") {
+      sleep_for(static_cast<DWORD>(number));
+    } else if (name == L"on-ctrl") {
+      console_event_file = value;
+      console_event_came = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      ::SetConsoleCtrlHandler(note_console_event, TRUE);
+    } else if (name == L"console") {
+      ::ExitProcess(ctrl_c_while_running(value));
     } else if (name == L"exit") {
       ::ExitProcess(static_cast<UINT>(number));
     } else if (name == L"crash") {

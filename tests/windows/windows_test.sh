@@ -2,7 +2,10 @@
 # The Windows build, cross-built by zig from the source tree into BUILD_ROOT/TARGET
 # (a Release build, warnings as errors) and checked three ways:
 #   suite    the Windows tree's own CTest suite (tests/windows/CMakeLists.txt)
-#            under wine, in the test prefix of scripts/wine-prefix.sh;
+#            under wine, in the test prefix of scripts/wine-prefix.sh, and
+#            the program's standard output sent by this shell to ruff's
+#            settings file (wine's handle for a Unix descriptor has no name):
+#            refused as REFERENCE refuses it, byte for byte;
 #   native   ruff-onramp.exe with ruff's own ruff.exe of the newest pinned
 #            release (scripts/windows-ruff.sh), under wine, on the example
 #            project and on a copy of the standard library: standard output,
@@ -77,6 +80,44 @@ case $mode in
     wine_prefix
     cross_build x86_64-windows-gnu
     ctest --test-dir "$build_root/x86_64-windows-gnu" --output-on-failure || fail "the Windows suite failed under wine"
+    program=$build_root/x86_64-windows-gnu/ruff-onramp.exe
+    stand_in=Z:$(echo "$build_root/x86_64-windows-gnu/tests/windows/stand-in" | tr / '\\')
+    mkdir "$work/project"
+    # Each row: how the shell opens the file, and its name; a settings file of ruff's is refused.
+    for row in 'empty ruff.toml' 'empty pyproject.toml' 'append .ruff.toml' 'append pyproject.toml' \
+      'empty fragment.toml'; do
+      how=${row% *}
+      file=$work/project/${row#* }
+      shown="> ${row#* }"
+      [ "$how" = append ] && shown=">$shown"
+      for side in linux windows; do
+        echo 'line-length = 100' > "$file"
+        set -- "$reference"
+        [ "$side" = windows ] && set -- env WINEPATH="$stand_in" wine "$program"
+        status=0
+        if [ "$how" = append ]; then
+          (cd "$work/project" && "$@" >> "$file" 2> "$work/$side.err") || status=$?
+        else
+          (cd "$work/project" && "$@" > "$file" 2> "$work/$side.err") || status=$?
+        fi
+        eval "${side}_status=$status"
+        mv "$file" "$work/$side.file"
+      done
+      case $file in
+        */fragment.toml)
+          [ "$windows_status" -eq 0 ] || fail "ruff-onramp.exe $shown exited with $windows_status: $(cat "$work/windows.err")"
+          grep -q '^\[tool.ruff\]$' "$work/windows.file" || fail "ruff-onramp.exe $shown wrote no fragment there"
+          ;;
+        *)
+          [ "$windows_status" -eq 101 ] && [ "$linux_status" -eq 101 ] ||
+            fail "$shown: the Linux build exited with $linux_status, ruff-onramp.exe with $windows_status"
+          cmp -s "$work/linux.err" "$work/windows.err" ||
+            fail "$shown: the messages differ: $(diff "$work/linux.err" "$work/windows.err" | head -n 20)"
+          cmp -s "$work/linux.file" "$work/windows.file" || fail "$shown: the file was left otherwise than on Linux"
+          ;;
+      esac
+      echo "$test_name: ruff-onramp.exe $shown: exit $windows_status, $(head -n 1 "$work/windows.err")"
+    done
     ;;
 
   native)
