@@ -8,6 +8,7 @@
 # the one sdist.
 #
 #   scripts/build-wheels.sh OUTDIR [TARGET...]
+#   scripts/build-wheels.sh --targets     print the default targets, one a line
 #
 # TARGET is a zig target triple; by default x86_64-linux-gnu.2.17,
 # aarch64-linux-gnu.2.17, x86_64-linux-musl, aarch64-linux-musl,
@@ -35,11 +36,16 @@
 # The .deb and `cmake --install` need none of this.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 1 ] || { echo "usage: scripts/build-wheels.sh OUTDIR [TARGET...]" >&2; exit 2; }
+default_targets="x86_64-linux-gnu.2.17 aarch64-linux-gnu.2.17 x86_64-linux-musl aarch64-linux-musl
+  x86_64-windows-gnu aarch64-windows-gnu aarch64-macos.11.0 x86_64-macos.10.15"
+if [ "${1:-}" = --targets ]; then
+  printf '%s\n' $default_targets
+  exit 0
+fi
+[ $# -ge 1 ] || { echo "usage: scripts/build-wheels.sh OUTDIR [TARGET...] | --targets" >&2; exit 2; }
 outdir=$1
 shift
-targets=${*:-x86_64-linux-gnu.2.17 aarch64-linux-gnu.2.17 x86_64-linux-musl aarch64-linux-musl
-  x86_64-windows-gnu aarch64-windows-gnu aarch64-macos.11.0 x86_64-macos.10.15}
+targets=${*:-$default_targets}
 
 say() {
   echo "build-wheels: $*" >&2

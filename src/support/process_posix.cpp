@@ -98,11 +98,12 @@ class FileActions {
 // Reads of 256 KiB: larger reads made whole runs no faster, smaller ones
 // slower (BENCHMARKS.md has the figures).
 constexpr std::size_t kReadBufferSize = std::size_t{256} * 1024;
-constexpr int kPipeSize = 1024 * 1024;
 
 // Asks for a bigger pipe; keeping the default size is fine when that fails.
+// Only Linux can (macOS has no F_SETPIPE_SZ).
 void enlarge_pipe(const Fd& fd) {
 #ifdef F_SETPIPE_SZ
+  constexpr int kPipeSize = 1024 * 1024;
   (void)::fcntl(fd.get(), F_SETPIPE_SZ, kPipeSize);
 #else
   (void)fd;
