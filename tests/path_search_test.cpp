@@ -86,6 +86,44 @@ TEST(PathSearch, ClassifiesEveryCandidate) {
   }
 }
 
+// An executable file without "#!" is a program only in the format this
+// system's kernel starts: ELF on Linux, Mach-O on macOS (thin 64-bit, or
+// universal, which a Java class file resembles but for its version).
+TEST(PathSearch, TellsThisSystemsProgramsByTheirFirstBytes) {
+#ifdef __APPLE__
+  constexpr bool kMachO = true;
+#else
+  constexpr bool kMachO = false;
+#endif
+  struct Case {
+    std::string_view desc;
+    std::string_view start;
+    bool program;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"ELF",
+       "\x7f"
+       "ELF\x02\x01\x01\0"sv,
+       !kMachO},
+      {"thin 64-bit Mach-O", "\xcf\xfa\xed\xfe\x0c\0\0\x01"sv, kMachO},
+      {"universal Mach-O, two processors", "\xca\xfe\xba\xbe\0\0\0\x02"sv, kMachO},
+      {"universal Mach-O with 64-bit offsets", "\xca\xfe\xba\xbf\0\0\0\x02"sv, kMachO},
+      {"a Java class file, version 52", "\xca\xfe\xba\xbe\0\0\0\x34"sv, false},
+      {"a universal header cut short", "\xca\xfe\xba\xbe"sv, false},
+      {"thin 32-bit Mach-O, which no current macOS runs", "\xce\xfa\xed\xfe\x07\0\0\0"sv, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    const TempDir folder;
+    folder.write("ruff", c.start);
+    fs::permissions(folder.path() / "ruff", fs::perms::owner_exec, fs::perm_options::add);
+    const PathSearch search = search_path("ruff", folder.path().string());
+    ASSERT_EQ(search.candidates.size(), 1U);
+    EXPECT_EQ(search.candidates[0].kind, c.program ? CandidateKind::Runnable : CandidateKind::NotAProgram);
+  }
+}
+
 // The one chosen is the first executable file, past whatever a shell passes
 // over; a script whose interpreter is gone is chosen, as `command -v` names it.
 TEST(PathSearch, ChoosesTheFileAShellRuns) {

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -59,19 +59,38 @@ std::string interpreter_of(std::string_view start) {
   return std::string(line.substr(from, to == std::string_view::npos ? to : to - from));
 }
 
-// The formats the system runs directly: ELF, and Mach-O (thin either way
-// round, and universal).
+// Whether `start`, a file's first bytes, is a program this system's kernel
+// starts directly: Mach-O on macOS, ELF elsewhere (each refuses the other's
+// with ENOEXEC). On macOS: a thin 64-bit Mach-O, the form of arm64 and x86_64
+// alike, or a universal one (32- or 64-bit offsets), big-endian. A Java class
+// file begins as a universal binary does; the next four bytes tell them
+// apart, as Apple's `file` does: a universal binary's number of processors
+// is small, a class file's version is 45 or more there.
 bool is_binary(std::string_view start) {
-  constexpr std::array<std::string_view, 6> kMagics = {
-      std::string_view("\x7f"
-                       "ELF"),
-      std::string_view("\xfe\xed\xfa\xce"),
-      std::string_view("\xfe\xed\xfa\xcf"),
-      std::string_view("\xce\xfa\xed\xfe"),
-      std::string_view("\xcf\xfa\xed\xfe"),
-      std::string_view("\xca\xfe\xba\xbe"),
-  };
-  return std::ranges::any_of(kMagics, [&](std::string_view magic) { return start.starts_with(magic); });
+#ifdef __APPLE__
+  constexpr std::string_view kThin64 = "\xcf\xfa\xed\xfe";
+  constexpr std::string_view kUniversal = "\xca\xfe\xba\xbe";
+  constexpr std::string_view kUniversal64 = "\xca\xfe\xba\xbf";
+  constexpr std::uint32_t kMostProcessors = 20;
+  if (start.starts_with(kThin64)) {
+    return true;
+  }
+  if (!start.starts_with(kUniversal) && !start.starts_with(kUniversal64)) {
+    return false;
+  }
+  if (start.size() < 8) {
+    return false;
+  }
+  std::uint32_t processors = 0;
+  for (std::size_t i = 4; i < 8; ++i) {
+    processors = (processors << 8U) | static_cast<unsigned char>(start[i]);
+  }
+  return processors < kMostProcessors;
+#else
+  return start.starts_with(
+      "\x7f"
+      "ELF");
+#endif
 }
 
 Candidate classify(std::string path) {
