@@ -20,6 +20,10 @@ cache=${ONRAMP_WINDOWS_RUFF_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ruff-onramp/win
 python=${PYTHON:-python3}
 target=$cache/ruff-$version-win_amd64-$(sha256sum "$pin" | cut -c1-12)
 
+# Tests that run at once download it one at a time.
+mkdir -p "$cache"
+exec 9> "$target.lock"
+flock 9
 if [ ! -f "$target/.complete" ]; then
   index="${PIP_INDEX_URL:-$("$python" -m pip config get global.index-url 2>/dev/null || echo https://pypi.org/simple)}"
   if ! "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1].rstrip("/") + "/pip/", timeout=30)' "$index" 2>/dev/null; then

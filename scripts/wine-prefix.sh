@@ -32,6 +32,10 @@ stub=$prefix/drive_c/windows/system32/bcryptprimitives.dll
 # The source's hash marks the built stub, so that a changed source is built again.
 mark=$prefix/.stub-$(sha256sum "$root/tests/windows/bcryptprimitives.c" | cut -c1-12)
 
+# Tests that run at once (the Windows tests, the wheels test) make it one at a time.
+mkdir -p "$(dirname "$prefix")"
+exec 9> "$prefix.lock"
+flock 9
 if [ ! -f "$mark" ] || [ ! -f "$stub" ]; then
   status=0
   tools=$(sh "$root/scripts/python-tools.sh" "$root/scripts/pins/wheel-tools.txt") || status=$?

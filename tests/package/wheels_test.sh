@@ -9,10 +9,13 @@
 # print what the reference build prints, on a project with a stand-in ruff and on the example
 # project with native ruff. The aarch64 binaries run under qemu's user mode emulation on the
 # example project with a stand-in ruff and must print what the x86_64 ones print.
-# Nothing here runs a Mach-O binary, and the Windows ones run under wine in the Windows tests,
-# so those are checked from their bytes (foreign_binary.py): a Mach-O binary for the tag's
-# processor and macOS release, linking /usr/lib/libSystem.B.dylib alone, with no weak
-# imports, and on arm64 with a code signature whose every page hash matches; a PE image for
+# The win_amd64 wheel's program runs under wine with ruff's own ruff.exe on the example project
+# and a standard-library copy, and must print what the reference build prints with native ruff
+# (tests/windows/windows_test.sh native). Nothing here runs a Mach-O or an arm64 Windows binary,
+# so the macOS and Windows binaries are also checked from their bytes (foreign_binary.py): a
+# Mach-O binary for the tag's processor and macOS release, linking /usr/lib/libSystem.B.dylib
+# alone, with no weak imports, and on arm64 with a code signature whose every page hash
+# matches; a PE image for
 # the tag's processor that imports KERNEL32 and the Universal C Runtime's DLLs alone. pip
 # installs each with --platform into a folder, the same bytes as the wheel's.
 # zig, auditwheel and native ruff come from the package index, qemu and the aarch64 C library
@@ -154,6 +157,17 @@ PYTHON
     macosx_*) check_macos "$work/binary" ;;
     win_*) check_windows "$work/binary" ;;
   esac
+  # The win_amd64 wheel's own program, under wine with ruff's own ruff.exe, prints what the
+  # Linux build prints with native ruff, on the example project and a standard-library copy.
+  if [ "$tag" = win_amd64 ]; then
+    cp "$work/binary" "$work/ruff-onramp.exe"
+    status=0
+    ONRAMP_WINDOWS_PROGRAM="$work/ruff-onramp.exe" sh "$source_dir/tests/windows/windows_test.sh" native \
+      "$source_dir" "$work/windows" "$reference" > "$work/windows.log" 2>&1 || status=$?
+    [ "$status" -eq 77 ] && skip "the win_amd64 program cannot run here: $(tail -n 1 "$work/windows.log")"
+    [ "$status" -eq 0 ] || fail "$name: under wine: $(tail -n 20 "$work/windows.log")"
+    sed -n 's/^windows_native: /wheels test: the win_amd64 program under wine: /p' "$work/windows.log"
+  fi
 
   # Installed by pip; each x86_64 one runs natively, each aarch64 one under qemu.
   rm -rf "$work/install"

@@ -10,7 +10,9 @@
 #            release (scripts/windows-ruff.sh), under wine, on the example
 #            project and on a copy of the standard library: standard output,
 #            standard error and exit status byte for byte those of REFERENCE
-#            (the Linux build) with native ruff of the same release;
+#            (the Linux build) with native ruff of the same release; with
+#            ONRAMP_WINDOWS_PROGRAM set, that program (the wheels test's,
+#            from the win_amd64 wheel) instead of this tree's build;
 #   imports  the x86_64 and the aarch64 binaries, which import from KERNEL32
 #            and the Universal C Runtime's api-ms-win-crt-* DLLs only, each
 #            for its own machine (llvm-readobj-14; the aarch64 one cannot run
@@ -129,8 +131,12 @@ case $mode in
     windows_ruff=$(sh "$source_dir/scripts/windows-ruff.sh" "$newest" 2> "$work/ruff.log") || status=$?
     [ "$status" -eq 75 ] && skip "the package index cannot be reached, and ruff $newest for Windows is not downloaded"
     [ "$status" -eq 0 ] || fail "downloading ruff $newest for Windows failed: $(cat "$work/ruff.log")"
-    cross_build x86_64-windows-gnu
-    program=$build_root/x86_64-windows-gnu/ruff-onramp.exe
+    # The program of the win_amd64 wheel when the wheels test gives it, else this tree's build.
+    program=${ONRAMP_WINDOWS_PROGRAM:-}
+    if [ -z "$program" ]; then
+      cross_build x86_64-windows-gnu
+      program=$build_root/x86_64-windows-gnu/ruff-onramp.exe
+    fi
     # Windows' PATH under wine is the prefix's own with WINEPATH before it: ruff.exe is the only ruff.
     windows_path=Z:$(echo "$windows_ruff" | tr / '\\')
 
